@@ -1,0 +1,3 @@
+#include "ai/computer.h"
+
+void DecideComAction(GameState&, MatchLocals&, int) {}

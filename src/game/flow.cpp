@@ -1,0 +1,59 @@
+#include "game/flow.h"
+
+#include <chrono>
+
+#include "game/game_state.h"
+#include "game/random.h"
+#include "game/script.h"
+#include "scores/high_scores.h"
+#include "screens/screens.h"
+
+Screen StopScreen(const GameState& g, const Form1&) {
+    return g.QuitRequested ? Screen::Quit : Screen::BackToTitle;
+}
+
+Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
+    // The window is already shown by its host.
+    uint64_t seed = options.Seed ? *options.Seed
+                                 : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    SeedRandom(g, seed);
+    if (w.Recorder) RecordSeed(*w.Recorder, seed);
+    w.PicBack.BackColor = RGB(250, 250, 250);
+    w.PicBack.FontBold = true;
+    w.PicBack.Fill = FillStyle::Solid;
+    SetDefaultGameState(g);
+    LoadHighScores(g, w.ScoresPath);
+    SaveHighScores(g, w.ScoresPath);
+    if (options.Demo) {
+        g.ComDrivesBoth = 1;
+        w.Menu.GotitleEnabled = false;
+        return Screen::Match;
+    }
+    return Screen::Title;
+}
+
+Screen RunBackToTitle(GameState& g, Form1& w) {
+    w.ScreenName = "BackToTitle";
+    w.GotitleRequested = false;
+    w.GoingToTitle = true;
+    g.GameMode = 0;
+    g.OvertimeOf = 255;
+    PlayTransition(g, w, 1, 3, 5);
+    w.GoingToTitle = false;
+    return g.QuitRequested ? Screen::Quit : Screen::Title;
+}
+
+Screen RunScreen(GameState& g, Form1& w, Screen s) {
+    switch (s) {
+        case Screen::Title: return RunTitleScreen(g, w);
+        case Screen::SingleGameSetup: return RunSingleGameSetup(g, w);
+        case Screen::Match: return RunMatch(g, w);
+        case Screen::BackToTitle: return RunBackToTitle(g, w);
+        case Screen::Quit: break;
+    }
+    return Screen::Quit;
+}
+
+void RunGame(GameState& g, Form1& w, Screen first) {
+    for (Screen s = first; s != Screen::Quit;) s = RunScreen(g, w, s);
+}

@@ -1,0 +1,30 @@
+// Start-up and the screens of the game, run one at a time by RunGame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "game/form.h"
+
+struct GameState;
+
+struct StartOptions {
+    std::optional<uint64_t> Seed;  // none: seeded from the clock
+    bool Demo = false;             // the computer plays both fighters, endless matches
+};
+
+// Start-up in its order; returns the first screen.
+Screen StartUp(GameState& g, Form1& w, const StartOptions& options);
+// Runs screens until one asks to quit.
+void RunGame(GameState& g, Form1& w, Screen first);
+Screen RunScreen(GameState& g, Form1& w, Screen s);
+
+Screen RunTitleScreen(GameState& g, Form1& w);
+Screen RunSingleGameSetup(GameState& g, Form1& w);
+// One match, its round end and what follows it.
+Screen RunMatch(GameState& g, Form1& w);
+// The menu's way back: the wipe, then the title screen.
+Screen RunBackToTitle(GameState& g, Form1& w);
+
+// What a screen returns when it stops for quitting or for the way back to the title.
+Screen StopScreen(const GameState& g, const Form1& w);

@@ -1,0 +1,56 @@
+// The window the game runs in: its three pictures, menus, keys, and the host behind it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/platform/platform.h"
+#include "game/platform/surface.h"
+
+struct Script;
+struct ScriptRecorder;
+
+// Screens of the game; each runs until it names the next.
+enum class Screen : uint8_t { Title, SingleGameSetup, Match, BackToTitle, Quit };
+
+// Counters of the computer-against-computer demo.
+struct DemoStats {
+    uint64_t Frames = 0;
+    uint64_t FrameLimit = 0;  // 0: endless
+    uint64_t Matches = 0;
+    uint64_t Falls[2] = {0, 0};
+    int64_t Points[2] = {0, 0};
+};
+
+struct Form1 {
+    Surface PicMain;
+    Surface PicBack;
+    Surface PicLogo;
+    MenuState Menu;
+    Keyboard Keys;
+    Platform* Os = nullptr;
+    const Script* Playback = nullptr;  // events to replay, by wait number
+    size_t PlaybackNext = 0;
+    ScriptRecorder* Recorder = nullptr;
+    GlyphSource* Glyphs = nullptr;
+    DemoStats* Demo = nullptr;
+
+    uint32_t WaitCount = 0;         // waits made so far; scripts number them from 1
+    const char* ScreenName = "StartUp";
+    bool GotitleRequested = false;  // the running screen must give way to the title
+    bool GoingToTitle = false;      // the wipe to the title plays: further clicks wait
+    bool PlaybackEnded = false;     // a headless script has run out of events
+    bool EndWhenPlaybackEnds = false;
+    std::string ScoresPath = "hiscr.hsc";
+    std::vector<InputEvent> PendingEvents;  // scratch, reused every wait
+};
+
+// Sets the pictures to their start settings and attaches the glyph source.
+void InitForm(Form1& w, Platform* os, GlyphSource* glyphs);
+
+// Refresh: shows PicMain.
+void RefreshMain(Form1& w);
+
+// A screen gives way after a wait in which the player went back to the title.
+inline bool Abandoned(const Form1& w) { return w.GotitleRequested; }

@@ -1,0 +1,120 @@
+#include "game/match.h"
+
+#include <cmath>
+
+#include "game/flow.h"
+#include "game/form.h"
+#include "game/game_state.h"
+#include "game/pacing.h"
+#include "game/random.h"
+#include "game/round_end.h"
+#include "physics/collision.h"
+#include "physics/movement.h"
+#include "render/match_frame.h"
+#include "stages/stages.h"
+
+namespace {
+
+struct StageRow {
+    uint8_t Layout;
+    uint8_t Pattern;
+};
+
+// By StageNumber 0 to 5; from stage 6 on, layout and pattern stay as they are.
+constexpr StageRow StageTable[] = {{2, 2}, {0, 0}, {4, 2}, {3, 1}, {5, 1}, {8, 0}};
+
+uint8_t RandomWhole(GameState& g, int n) {
+    return static_cast<uint8_t>(std::floor(NextRandom(g) * n));
+}
+
+}  // namespace
+
+void SetUpMatch(GameState& g) {
+    g.FramesLeft = static_cast<int16_t>(g.TimeLimit * 60);
+    g.StartCountdown = 220;
+    if (g.GameMode != ModeSingleGame && g.StageNumber <= 5) {
+        g.StageLayout = StageTable[g.StageNumber].Layout;
+        g.Players[1].ComPattern = StageTable[g.StageNumber].Pattern;
+    }
+    if (g.GameMode == ModeFiveStocks) {
+        g.StageLayout = RandomWhole(g, 9);
+        g.Players[1].ComPattern = RandomWhole(g, 3);
+        int strength = 2 - g.StageNumber / 5;
+        g.Players[1].ComStrength = static_cast<uint8_t>(strength > 0 ? strength : 0);
+    }
+    BuildStage(g);
+}
+
+void CountDownMatchClock(GameState& g) {
+    g.StartCountdown = g.StartCountdown > 0 ? static_cast<uint8_t>(g.StartCountdown - 1) : 0;
+    if (g.StartCountdown < 100) g.FramesLeft = g.FramesLeft > 0 ? static_cast<int16_t>(g.FramesLeft - 1) : 0;
+}
+
+void ReadFighterKeys(GameState& g, Form1& w) {
+    // Every key is queried in every frame, so a tap that cannot act is not kept for later.
+    const bool z = QueryKey(w, Vk::Z) != 0;
+    const bool c = QueryKey(w, Vk::C) != 0;
+    const bool x = QueryKey(w, Vk::X) != 0;
+    const bool period = QueryKey(w, Vk::Period) != 0;
+    const bool oem102 = QueryKey(w, Vk::Oem102) != 0;
+    const bool slash = QueryKey(w, Vk::Slash) != 0;
+    auto apply = [](PlayerRecord& p, bool left, bool right, bool third) {
+        if (left) p.Action = 1;
+        if (right) p.Action = 2;
+        if (third) p.Action = static_cast<uint8_t>(p.Action + 3);
+    };
+    if (!IsComDriven(g, 0)) apply(g.Players[0], z, c, x);
+    if (!IsComDriven(g, 1)) apply(g.Players[1], period, oem102, slash);
+}
+
+void SimulateMatchFrame(GameState& g, MatchLocals& m) {
+    RunFighterPass(g, m, 0);
+    RunFighterPass(g, m, 1);
+    ResolveFighterCollision(g);
+}
+
+bool MatchGoesOn(const GameState& g) {
+    return g.Players[0].Stocks > 0 && g.Players[1].Stocks > 0 && g.FramesLeft > 0;
+}
+
+Screen RunMatch(GameState& g, Form1& w) {
+    w.ScreenName = "Match";
+    if (g.ComDrivesBoth) {
+        // The demo: endless single matches on random layouts.
+        g.GameMode = ModeSingleGame;
+        g.StageLayout = RandomWhole(g, 9);
+        if (g.TimeLimit == 0) g.TimeLimit = 120;
+    }
+    SetUpMatch(g);
+    if (g.QuitRequested) return Screen::Quit;
+    MatchLocals m;
+    for (;;) {
+        WaitFrame(g, w, 17);
+        if (g.QuitRequested || Abandoned(w)) return StopScreen(g, w);
+        CountDownMatchClock(g);
+        ReadFighterKeys(g, w);
+        const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};
+        SimulateMatchFrame(g, m);
+        if (w.Demo) {
+            ++w.Demo->Frames;
+            for (int p = 0; p < 2; ++p)
+                if (g.StartCountdown < 100 && g.Players[p].Stocks < stocksBefore[p]) ++w.Demo->Falls[p];
+        }
+        DrawMatchFrame(g, w);
+        CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
+        RefreshMain(w);
+        if (w.Demo && w.Demo->FrameLimit && w.Demo->Frames >= w.Demo->FrameLimit) {
+            RequestQuit(g, w);
+            return Screen::Quit;
+        }
+        if (!MatchGoesOn(g)) break;
+    }
+    if (g.ComDrivesBoth) {
+        if (w.Demo) {
+            ++w.Demo->Matches;
+            for (int p = 0; p < 2; ++p) w.Demo->Points[p] += g.Players[p].Points;
+        }
+        return Screen::Match;
+    }
+    return RunRoundEnd(g, w);
+}

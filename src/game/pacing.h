@@ -1,0 +1,24 @@
+// Frame pacing and the window's events, handled only inside the waits.
+#pragma once
+
+#include <cstdint>
+
+#include "game/platform/platform.h"
+
+struct GameState;
+struct Form1;
+
+// Returns once `ms` milliseconds have passed since LastTick, handling pending events
+// meanwhile (at least once), then stores a fresh clock reading in LastTick.
+void WaitFrame(GameState& g, Form1& w, int16_t ms);
+
+// Runs the handlers of everything pending: keys, menu clicks, the close request,
+// and a script's events for the current wait.
+void HandlePendingEvents(GameState& g, Form1& w);
+
+// The menu item handlers.
+void HandleMenuClick(GameState& g, Form1& w, MenuItem item);
+void RequestQuit(GameState& g, Form1& w);
+
+// The key query of the game: non-zero when down now or pressed since its last query.
+int16_t QueryKey(Form1& w, uint8_t vk);

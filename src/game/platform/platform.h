@@ -1,0 +1,70 @@
+// The contract between the game and whatever runs it: a window with SDL, or a
+// headless run on a virtual clock. The game knows nothing else of its host.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/platform/surface.h"
+
+// Virtual-key codes the game polls.
+namespace Vk {
+constexpr uint8_t Enter = 13;
+constexpr uint8_t Shift = 16;
+constexpr uint8_t Escape = 27;
+constexpr uint8_t Space = 32;
+constexpr uint8_t Left = 37;
+constexpr uint8_t Up = 38;
+constexpr uint8_t Right = 39;
+constexpr uint8_t Down = 40;
+constexpr uint8_t C = 67;
+constexpr uint8_t X = 88;
+constexpr uint8_t Z = 90;
+constexpr uint8_t Period = 190;
+constexpr uint8_t Slash = 191;
+constexpr uint8_t Oem102 = 226;
+}  // namespace Vk
+
+enum class MenuItem : uint8_t { Gotitle, End, Shadow, Circle, Wall };
+
+// What the menu bar shows; the host draws it from this.
+struct MenuState {
+    bool GotitleEnabled = false;
+    bool ShadowChecked = true;
+    bool CircleChecked = true;
+    bool WallChecked = true;
+};
+
+struct InputEvent {
+    enum class Kind : uint8_t { KeyDown, KeyUp, Menu, Close, Shot, State };
+    Kind Type = Kind::KeyDown;
+    uint8_t Key = 0;               // KeyDown, KeyUp: virtual-key code
+    MenuItem Item = MenuItem::End; // Menu
+    std::string Path;              // Shot, State
+};
+
+// A key counts as pressed when it is down now or went down since its previous query.
+struct Keyboard {
+    std::array<bool, 256> Down{};
+    std::array<bool, 256> WentDown{};
+};
+void SetKeyDown(Keyboard& k, uint8_t vk);
+void SetKeyUp(Keyboard& k, uint8_t vk);
+// Answers non-zero when pressed; clears the went-down latch of that key.
+int16_t QueryKeyState(Keyboard& k, uint8_t vk);
+void ReleaseAllKeys(Keyboard& k);
+
+struct Platform {
+    virtual ~Platform() = default;
+    // Milliseconds, a 32-bit count that may wrap.
+    virtual uint32_t ReadClock() = 0;
+    // Gives the host up to `ms` milliseconds to itself (a real host sleeps, a virtual
+    // clock moves on); it may return early when events arrive.
+    virtual void Idle(uint32_t ms) = 0;
+    // Moves the window's pending events (keys, menu clicks, the close request) to `out`.
+    virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+    // Shows PicMain and the menu bar as they stand.
+    virtual void Present(const Surface& picMain, const MenuState& menu) = 0;
+};

@@ -1,0 +1,14 @@
+#include "game/random.h"
+
+#include "game/game_state.h"
+
+// splitmix64: small, fast, and its whole state is one number in GameState.
+void SeedRandom(GameState& g, uint64_t seed) { g.RandomState = seed; }
+
+double NextRandom(GameState& g) {
+    uint64_t z = (g.RandomState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+}

@@ -1,0 +1,152 @@
+// KorrivanRound: two round fighters knock each other off a side-view stage.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/flow.h"
+#include "game/form.h"
+#include "game/game_state.h"
+#include "game/platform/headless.h"
+#include "game/platform/sdl/fonts.h"
+#include "game/platform/sdl/window.h"
+#include "game/script.h"
+
+namespace {
+
+struct CommandLine {
+    bool Headless = false;
+    bool Demo = false;
+    std::string ScriptPath;
+    std::string RecordPath;
+    std::string ScoresPath = "hiscr.hsc";
+    std::optional<uint64_t> Seed;
+    uint64_t Frames = 0;
+    int Scale = 0;
+};
+
+constexpr const char* Usage =
+    "usage: korrivanround [--headless] [--script FILE] [--record FILE] [--seed N]\n"
+    "                     [--scores FILE] [--demo] [--frames N] [--scale N]\n";
+
+template <typename T>
+bool ParseWhole(const char* s, T& v) {
+    auto [end, ec] = std::from_chars(s, s + std::strlen(s), v);
+    return ec == std::errc() && *end == '\0';
+}
+
+bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc) {
+                error = std::string(a) + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (a == "--headless") cl.Headless = true;
+        else if (a == "--demo") cl.Demo = true;
+        else if (a == "--script") { if (!value(v)) return false; cl.ScriptPath = v; }
+        else if (a == "--record") { if (!value(v)) return false; cl.RecordPath = v; }
+        else if (a == "--scores") { if (!value(v)) return false; cl.ScoresPath = v; }
+        else if (a == "--seed") {
+            uint64_t seed = 0;
+            if (!value(v) || !ParseWhole(v, seed)) { error = "--seed needs a whole number"; return false; }
+            cl.Seed = seed;
+        } else if (a == "--frames") {
+            if (!value(v) || !ParseWhole(v, cl.Frames)) { error = "--frames needs a whole number"; return false; }
+        } else if (a == "--scale") {
+            if (!value(v) || !ParseWhole(v, cl.Scale) || cl.Scale < 1 || cl.Scale > 16) {
+                error = "--scale needs a whole number from 1 to 16";
+                return false;
+            }
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(Usage, stdout);
+            std::exit(0);
+        } else {
+            error = "unknown option '" + std::string(a) + "'";
+            return false;
+        }
+    }
+    if (cl.Headless && !cl.Demo && cl.ScriptPath.empty()) {
+        error = "--headless needs --script FILE or --demo";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cl;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, cl, error)) {
+        std::fprintf(stderr, "korrivanround: %s\n%s", error.c_str(), Usage);
+        return 2;
+    }
+    Script script;
+    if (!cl.ScriptPath.empty() && !LoadScript(cl.ScriptPath, script, error)) {
+        std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+        return 2;
+    }
+
+    std::unique_ptr<Platform> os;
+    if (cl.Headless) {
+        os = std::make_unique<HeadlessPlatform>();
+    } else {
+        WindowOptions wo;
+        wo.Scale = cl.Scale;
+        os = CreateWindowPlatform(wo, error);
+        if (!os) {
+            std::fprintf(stderr, "korrivanround: cannot open the window: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    std::string warning;
+    std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource(warning);
+    if (!warning.empty()) std::fprintf(stderr, "korrivanround: %s\n", warning.c_str());
+
+    // Large: the pictures alone are three 240 kB arrays.
+    auto g = std::make_unique<GameState>();
+    auto w = std::make_unique<Form1>();
+    InitForm(*w, os.get(), glyphs.get());
+    w->ScoresPath = cl.ScoresPath;
+
+    ScriptRecorder recorder;
+    if (!cl.RecordPath.empty()) {
+        if (!OpenRecorder(recorder, cl.RecordPath, error)) {
+            std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+            return 2;
+        }
+        w->Recorder = &recorder;
+    }
+    if (!cl.ScriptPath.empty()) {
+        w->Playback = &script;
+        w->EndWhenPlaybackEnds = cl.Headless && !cl.Demo;
+    }
+    DemoStats demo;
+    if (cl.Demo) {
+        demo.FrameLimit = cl.Frames;
+        w->Demo = &demo;
+    }
+
+    StartOptions start;
+    start.Seed = cl.Seed ? cl.Seed : script.Seed;
+    start.Demo = cl.Demo;
+    RunGame(*g, *w, StartUp(*g, *w, start));
+
+    CloseRecorder(recorder);
+    if (cl.Demo && cl.Headless) {
+        std::printf("frames %llu matches %llu falls %llu %llu points %lld %lld\n",
+                    static_cast<unsigned long long>(demo.Frames), static_cast<unsigned long long>(demo.Matches),
+                    static_cast<unsigned long long>(demo.Falls[0]), static_cast<unsigned long long>(demo.Falls[1]),
+                    static_cast<long long>(demo.Points[0]), static_cast<long long>(demo.Points[1]));
+    }
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "physics/collision.h"
+
+void ResolveFighterCollision(GameState&) {}

@@ -1,0 +1,6 @@
+// The collision between the two fighters that scores points.
+#pragma once
+
+struct GameState;
+
+void ResolveFighterCollision(GameState& g);

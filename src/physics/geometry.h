@@ -1,0 +1,19 @@
+// Small pure helpers of the match code, all in single precision.
+#pragma once
+
+#include <cstdint>
+
+#include "physics/player_record.h"
+
+struct GameState;
+
+float MinSingle(float a, float b);
+float MaxSingle(float a, float b);
+float NonZero(float x);
+float DistanceBetween(const PlayerRecord& p, const PlayerRecord& q);
+// Bearing from p toward q, whole degrees 0..359 clockwise from straight up.
+float AngleBetween(const PlayerRecord& p, const PlayerRecord& q);
+// Signed horizontal distance from a to b, the shorter way round unless the stage has side walls.
+float WrapDeltaX(const GameState& g, float a, float b);
+// Frames of free fall until the fighter's bottom reaches the top of segment s; at least 1.
+int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s);

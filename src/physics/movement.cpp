@@ -1,0 +1,3 @@
+#include "physics/movement.h"
+
+void RunFighterPass(GameState&, MatchLocals&, int) {}

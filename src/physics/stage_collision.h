@@ -1,0 +1,13 @@
+// How a fighter meets the stage: moving walls, landing, wall sides and ends, the look-ahead.
+#pragma once
+
+#include <cstdint>
+
+struct GameState;
+struct MatchLocals;
+
+void RunStagePass(GameState& g, MatchLocals& m, int p);
+// Fall-out below the field, or the entry at the start signal.
+void RunFallOutTest(GameState& g, MatchLocals& m, int p);
+// The look-ahead for floor s, run inside the stage pass.
+void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s);

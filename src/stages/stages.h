@@ -1,0 +1,6 @@
+// The nine stage layouts and the build that starts every match from them.
+#pragma once
+
+struct GameState;
+
+void BuildStage(GameState& g);

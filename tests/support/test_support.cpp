@@ -1,0 +1,40 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/platform/sdl/fonts.h"
+
+GlyphSource& TestGlyphs() {
+    static std::unique_ptr<GlyphSource> glyphs = [] {
+        std::string warning;
+        return CreateSystemGlyphSource(warning);
+    }();
+    return *glyphs;
+}
+
+std::string MakeTempDir(const std::string& name) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korrivan-tests" /
+                                (std::string(info ? info->test_suite_name() : "t") + "." +
+                                 (info ? info->name() : "t") + "." + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+HeadlessGame::HeadlessGame() {
+    InitForm(*Window, &Os, &TestGlyphs());
+    Window->ScoresPath = MakeTempDir("scores") + "/hiscr.hsc";
+}
+
+void HeadlessGame::Play(const std::string& scriptText, uint64_t seed) {
+    std::string error;
+    ASSERT_TRUE(ParseScript(scriptText, Events, error)) << error;
+    Window->Playback = &Events;
+    Window->EndWhenPlaybackEnds = true;
+    StartOptions start;
+    start.Seed = Events.Seed ? *Events.Seed : seed;
+    RunGame(*State, *Window, StartUp(*State, *Window, start));
+}

@@ -1,0 +1,29 @@
+// Shared fixtures: a headless game with the real fonts, driven by script text.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "game/flow.h"
+#include "game/form.h"
+#include "game/game_state.h"
+#include "game/platform/headless.h"
+#include "game/script.h"
+
+struct HeadlessGame {
+    HeadlessPlatform Os;
+    std::unique_ptr<GameState> State = std::make_unique<GameState>();
+    std::unique_ptr<Form1> Window = std::make_unique<Form1>();
+    Script Events;
+
+    HeadlessGame();
+    GameState& G() { return *State; }
+    Form1& W() { return *Window; }
+    // Parses script text (failing the test on an error) and plays it until the game ends.
+    void Play(const std::string& scriptText, uint64_t seed = 1);
+};
+
+// The system glyph source, made once per test program.
+GlyphSource& TestGlyphs();
+// A fresh directory under the test temp dir.
+std::string MakeTempDir(const std::string& name);
