@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "game/match.h"
+#include "game/pacing.h"
+#include "stages/stages.h"
+#include "support/test_support.h"
+
+namespace {
+
+void StartSingleGame(GameState& g, int16_t timeLimit) {
+    SetDefaultGameState(g);
+    g.GameMode = ModeSingleGame;
+    g.StageLayout = 0;
+    g.TimeLimit = timeLimit;
+    g.StockSetting = 6;
+}
+
+TEST(MatchKeys, KeysMapToActions) {
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Keys;
+        uint8_t PlayMode;
+        uint8_t Action0, Action1;
+    } cases[] = {
+        {"X alone", {Vk::X}, 0, 3, 0},
+        {"Z and C: right wins", {Vk::Z, Vk::C}, 0, 2, 0},
+        {"Z, C and X", {Vk::Z, Vk::C, Vk::X}, 0, 5, 0},
+        {"Z and X", {Vk::Z, Vk::X}, 0, 4, 0},
+        {"player 2 ignored against the computer", {Vk::Period, Vk::Slash}, 0, 0, 0},
+        {"player 2 in Man vs Man", {Vk::Period, Vk::Slash}, 1, 0, 4},
+        {"player 2 right key", {Vk::Oem102}, 1, 0, 2},
+        {"player 1 acts in every mode", {Vk::C}, 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        HeadlessGame game;
+        game.G().PlayMode = c.PlayMode;
+        for (uint8_t k : c.Keys) SetKeyDown(game.W().Keys, k);
+        ReadFighterKeys(game.G(), game.W());
+        EXPECT_EQ(game.G().Players[0].Action, c.Action0) << c.Name;
+        EXPECT_EQ(game.G().Players[1].Action, c.Action1) << c.Name;
+    }
+}
+
+TEST(MatchClock, OpeningThenClock) {
+    GameState g;
+    StartSingleGame(g, 10);
+    SetUpMatch(g);
+    EXPECT_EQ(g.StartCountdown, 220);
+    EXPECT_EQ(g.FramesLeft, 600);
+    for (int frame = 1; frame <= 120; ++frame) CountDownMatchClock(g);
+    EXPECT_EQ(g.StartCountdown, 100);
+    EXPECT_EQ(g.FramesLeft, 600) << "the clock is stopped until the countdown is below 100";
+    CountDownMatchClock(g);
+    EXPECT_EQ(g.FramesLeft, 599);
+}
+
+TEST(MatchClock, TenSecondMatchEndsByTimeAfter720Frames) {
+    GameState g;
+    StartSingleGame(g, 10);
+    SetUpMatch(g);
+    MatchLocals m;
+    int frames = 0;
+    do {
+        CountDownMatchClock(g);
+        SimulateMatchFrame(g, m);
+        ++frames;
+    } while (MatchGoesOn(g) && frames < 10000);
+    EXPECT_EQ(frames, 720);
+    EXPECT_EQ(g.FramesLeft, 0);
+    EXPECT_GT(g.Players[0].Stocks, 0);
+}
+
+TEST(MatchQuit, QuitTakesEffectAtTheNextFrameCheck) {
+    HeadlessGame game;
+    StartSingleGame(game.G(), 120);
+    Script s;
+    std::string error;
+    ASSERT_TRUE(ParseScript("40 menu end\n", s, error));
+    game.W().Playback = &s;
+    EXPECT_EQ(RunMatch(game.G(), game.W()), Screen::Quit);
+    EXPECT_EQ(game.W().WaitCount, 40u);
+    EXPECT_EQ(game.Os.Presents, 39u) << "the frame of wait 40 is not drawn";
+}
+
+TEST(MatchQuit, BackToTitleAbandonsTheMatchAtOnce) {
+    HeadlessGame game;
+    StartSingleGame(game.G(), 120);
+    game.W().Menu.GotitleEnabled = true;
+    Script s;
+    std::string error;
+    ASSERT_TRUE(ParseScript("30 menu gotitle\n", s, error));
+    game.W().Playback = &s;
+    EXPECT_EQ(RunMatch(game.G(), game.W()), Screen::BackToTitle);
+    EXPECT_EQ(game.W().WaitCount, 30u);
+    EXPECT_EQ(game.G().GameMode, 0);
+}
+
+std::string RunBinary(const std::string& args, int& exitCode) {
+    std::string out = MakeTempDir("run") + "/out.txt";
+    std::string cmd = std::string(KORRIVAN_BINARY) + " " + args + " >" + out + " 2>&1";
+    int status = std::system(cmd.c_str());
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(HeadlessRun, BadScriptStopsBeforeTheGameWithExitCode2) {
+    std::string dir = MakeTempDir("bad");
+    std::ofstream(dir + "/bad.script") << "seed 3\n10 down z\n12 wiggle\n";
+    int code = 0;
+    std::string out = RunBinary("--headless --script " + dir + "/bad.script --scores " + dir + "/s.hsc", code);
+    EXPECT_EQ(code, 2);
+    EXPECT_NE(out.find("line 3: unknown event 'wiggle'"), std::string::npos) << out;
+    EXPECT_FALSE(std::ifstream(dir + "/s.hsc").good()) << "the game did not start";
+}
+
+TEST(HeadlessRun, StateDumpNamesScreenAndFrame) {
+    std::string dir = MakeTempDir("dump");
+    std::ofstream(dir + "/a.script") << "seed 3\n25 state " << dir << "/s.json\n";
+    int code = 0;
+    std::string out = RunBinary("--headless --script " + dir + "/a.script --scores " + dir + "/s.hsc", code);
+    EXPECT_EQ(code, 0) << out;
+    std::ifstream in(dir + "/s.json");
+    std::string json((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(json.find("\"Frame\":25"), std::string::npos) << json.substr(0, 200);
+    EXPECT_NE(json.find("\"Screen\":\""), std::string::npos);
+    EXPECT_NE(json.find("\"DrawSettings\":7"), std::string::npos);
+}
+
+}  // namespace

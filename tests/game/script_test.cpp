@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "game/script.h"
+
+namespace {
+
+TEST(ScriptParse, ReadsSeedEventsAndComments) {
+    Script s;
+    std::string error;
+    ASSERT_TRUE(ParseScript("# a game\nseed 42\n1 down z   # left\n1 up z\n7 menu shadow\r\n9 shot a.png\n9 state b.json\n12 close\n",
+                            s, error))
+        << error;
+    ASSERT_TRUE(s.Seed.has_value());
+    EXPECT_EQ(*s.Seed, 42u);
+    ASSERT_EQ(s.Events.size(), 6u);
+    EXPECT_EQ(s.Events[0].Wait, 1u);
+    EXPECT_EQ(s.Events[0].Event.Type, InputEvent::Kind::KeyDown);
+    EXPECT_EQ(s.Events[0].Event.Key, 90);
+    EXPECT_EQ(s.Events[2].Event.Item, MenuItem::Shadow);
+    EXPECT_EQ(s.Events[3].Event.Path, "a.png");
+    EXPECT_EQ(s.Events[4].Event.Type, InputEvent::Kind::State);
+    EXPECT_EQ(s.Events[5].Event.Type, InputEvent::Kind::Close);
+}
+
+TEST(ScriptParse, EveryKeyNameRoundTrips) {
+    for (const char* name : {"z", "c", "x", "period", "oem102", "slash", "space", "shift", "enter", "left", "up",
+                             "right", "down", "escape"}) {
+        Script s;
+        std::string error;
+        ASSERT_TRUE(ParseScript(std::string("1 down ") + name, s, error)) << name << ": " << error;
+        EXPECT_EQ(FormatScriptEvent(s.Events[0].Event), std::string("down ") + name);
+    }
+}
+
+TEST(ScriptParse, BadLinesAreNamed) {
+    struct Case {
+        const char* Text;
+        const char* Error;
+    } cases[] = {
+        {"1 jump z", "line 1: unknown event 'jump'"},
+        {"1 down q", "line 1: unknown key 'q'"},
+        {"\n\n2 menu quit", "line 3: unknown menu item 'quit'"},
+        {"5 down z\n4 up z", "line 2: wait 4 comes after wait 5"},
+        {"0 down z", "line 1: expected a wait number from 1, then an event"},
+        {"abc", "line 1: expected a wait number from 1, then an event"},
+        {"3", "line 1: expected an event after the wait number"},
+        {"1 down", "line 1: expected one key after 'down'"},
+        {"1 close now", "line 1: 'close' takes nothing after it"},
+        {"1 shot", "line 1: expected a file name after 'shot'"},
+        {"seed x", "line 1: expected 'seed N'"},
+        {"1 close\nseed 3", "line 2: 'seed' must come first, once"},
+    };
+    for (const Case& c : cases) {
+        Script s;
+        std::string error;
+        EXPECT_FALSE(ParseScript(c.Text, s, error)) << c.Text;
+        EXPECT_EQ(error, c.Error) << c.Text;
+    }
+}
+
+TEST(ScriptLoad, MissingFileIsReported) {
+    Script s;
+    std::string error;
+    EXPECT_FALSE(LoadScript("/nonexistent/dir/x.script", s, error));
+    EXPECT_EQ(error, "cannot read script file '/nonexistent/dir/x.script'");
+}
+
+}  // namespace
