@@ -4,5 +4,7 @@
 struct GameState;
 struct Form1;
 
-void DrawReadyOverlay(const GameState& g, Form1& w);
+// Also plays the stage banner's frame; GameState is not const for its sake only.
+void DrawReadyOverlay(GameState& g, Form1& w);
+// Leaves its last mask on PicLogo, which the round end prints over.
 void DrawGoOverlay(const GameState& g, Form1& w);

@@ -1,11 +1,158 @@
 #include "render/match_frame.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/form.h"
 #include "game/game_state.h"
+#include "game/opening_overlays.h"
 
-void DrawMatchFrame(GameState&, Form1& w) { ClearSurface(w.PicBack); }
-void DrawAfterimages(const GameState&, Form1&) {}
-void AdvanceImpactCircles(GameState&, Form1&) {}
-void DrawWallImpact(const GameState&, Form1&, int) {}
-void DrawFighterLabels(const GameState&, Form1&, int) {}
-void DrawHud(const GameState&, Form1&) {}
+namespace {
+
+constexpr double DegreesPerRadian = 57.29577951308238;
+constexpr double BodyRadius = 8;
+constexpr int16_t BodyHiddenFrom = 75;  // SpawnTimer at which the body is first left out
+constexpr uint8_t ShowAfterimage = 1;
+constexpr uint8_t ShowImpactCircles = 2;
+constexpr uint8_t ShowWallImpact = 4;
+
+// The three wrap copies in the order x, x - 316, x + 316.
+constexpr double CopiesFromHere[3] = {0, -WrapPeriod, WrapPeriod};
+// The order impact rings and floor impacts use: x - 316, x, x + 316.
+constexpr double CopiesFromLeft[3] = {-WrapPeriod, 0, WrapPeriod};
+
+void DrawWrappedDisc(Surface& s, double x, double y, Colour fill, Colour outline) {
+    s.FillColor = fill;
+    for (double o : CopiesFromHere) DrawCircle(s, x + o, y, BodyRadius, outline);
+}
+
+// A stale or damaged slot must not reach past the stage that is built.
+const StageSegment* SegmentAt(const GameState& g, int index) {
+    if (index >= g.SegmentCount || index >= MaxSegments) return nullptr;
+    return &g.Segments[index];
+}
+
+}  // namespace
+
+void DrawStage(const GameState& g, Form1& w) {
+    const int count = std::min<int>(g.SegmentCount, MaxSegments);
+    for (int i = 0; i < count; ++i) {
+        const StageSegment& s = g.Segments[i];
+        if (s.Width * s.Height == 0) continue;
+        for (double o : CopiesFromHere)
+            DrawLine(w.PicBack, s.Left + o, s.Top, s.Left + s.Width - 1 + o, s.Top + s.Height - 1, Black);
+    }
+}
+
+void DrawFighterBody(const GameState& g, Form1& w, int p) {
+    const PlayerRecord& f = g.Players[p];
+    if (f.SpawnTimer >= BodyHiddenFrom) return;
+    const double s = f.SpawnTimer * 2.6;
+    DrawWrappedDisc(w.PicBack, f.X, f.Y, FighterShade(p, s, s, 255), RGB(s, s, s));
+}
+
+void DrawAfterimages(const GameState& g, Form1& w) {
+    // Oldest index first, fighter 1 under fighter 0 at each index.
+    for (int n = 19; n >= 0; --n) {
+        const int p = n % 2;
+        const int k = n / 2;
+        const PlayerRecord& f = g.Players[p];
+        const double m = std::max(f.SpawnTimer - 75.0, 0.0);
+        const double a = 2 * m + 5 * k;
+        const double b = 2 * m + 55 - 5 * k;
+        DrawWrappedDisc(w.PicBack, f.TrailX[k], f.TrailY[k], FighterShade(p, a + 200, a + 200, a + b + 200),
+                        RGB(a + 200, a + 200, a + 200));
+    }
+}
+
+void AdvanceImpactCircles(GameState& g, Form1& w) {
+    // Set by the first slot of each group and shared by the nine after it.
+    Colour inner = Black;
+    Colour outer = Black;
+    for (int i = 0; i < 30; ++i) {
+        ImpactCircle& c = g.ImpactCircles[i];
+        if (c.Life == 0) continue;
+        const int k = i % 10;
+        c.Life = static_cast<uint8_t>(c.Life - 1);
+        const double t = 10 - c.Life / 2.0;
+        const double shade = 25 * t;
+        if (k == 0) {
+            const int owner = c.Owner == 0 ? 0 : 1;
+            inner = FighterShade(owner, std::min(shade, 250.0), std::min(shade, 250.0), std::min(2 * shade, 250.0));
+            // The blue channel of the edges may reach 255, the others stop at 250.
+            outer = owner == 0 ? RGB(std::min(shade + 40, 250.0), std::min(shade + 40, 250.0),
+                                     std::min(2 * shade + 40, 255.0))
+                               : RGB(std::min(2 * shade + 40, 250.0), std::min(shade + 40, 250.0),
+                                     std::min(shade + 40, 255.0));
+        }
+        const double theta = (static_cast<double>(c.Heading) - 90) / DegreesPerRadian;
+        const double power = c.Power;
+        c.CenterX = static_cast<float>(c.CenterX + std::cos(theta) * power * power / 20 / (k + 1));
+        c.CenterY = static_cast<float>(c.CenterY + std::sin(theta) * power * power / 20 / (k + 1));
+        double r;
+        if (i < 10) {
+            r = t * t / 10 * power / (k + 1);
+        } else {
+            const PlayerRecord& f = g.Players[i < 20 ? 0 : 1];
+            r = f.SpawnTimer != 0 ? 1.5 * t * t / (k + 1) + 4 * k : t * t / (k + 1);
+        }
+        const double radii[5] = {r - 2, r - 1, r, r + 1, r + 2};
+        const Colour colours[5] = {outer, inner, inner, inner, outer};
+        for (double o : CopiesFromLeft)
+            for (int j = 0; j < 5; ++j)
+                DrawCircle(w.PicBack, c.CenterX + o, c.CenterY, std::max(radii[j], 0.0), colours[j]);
+    }
+}
+
+void DrawWallImpact(const GameState& g, Form1& w, int p) {
+    const WallImpact& hit = g.WallImpacts[p];
+    if (hit.FlashTimer == 0) return;
+    const StageSegment* seg = SegmentAt(g, hit.SegmentIndex);
+    if (seg == nullptr) return;
+    const double life = hit.FlashTimer;
+    const double speed = hit.ImpactSpeed;
+    const double a = 10 - std::abs(10 - life / 2);
+    const double b = 20 - life / 2;
+    const Colour flash = FighterShade(p, std::min(25 * a, 250.0), 25 * a, std::min(50 * a, 250.0));
+    const Colour ripple = FighterShade(p, std::min(12.5 * b, 250.0), 12.5 * b, std::min(25 * b, 250.0));
+    const double d1 = speed * b * b / 200;
+    const double d2 = speed * b * b / 400;
+    const double left = seg->Left;
+    const double top = seg->Top;
+    if (seg->Height == 1) {
+        // A floor's two ripples leave on opposite sides of it.
+        const double right = left + seg->Width - 1;
+        for (double o : CopiesFromLeft) {
+            DrawLine(w.PicBack, left + o, top + d1, right + o, top + d1, ripple);
+            DrawLine(w.PicBack, left + o, top - d2, right + o, top - d2, ripple);
+            DrawLine(w.PicBack, left + o, top, right + o, top, flash);
+        }
+    } else if (seg->Width == 1) {
+        const double bottom = top + seg->Height - 1;
+        for (double o : CopiesFromHere) {
+            DrawLine(w.PicBack, left + d1 + o, top, left + d1 + o, bottom, ripple);
+            DrawLine(w.PicBack, left + d2 + o, top, left + d2 + o, bottom, ripple);
+            DrawLine(w.PicBack, left + o, top, left + o, bottom, flash);
+        }
+    }
+}
+
+void DrawMatchFrame(GameState& g, Form1& w) {
+    ClearSurface(w.PicBack);
+    DrawStage(g, w);
+    if (g.StartCountdown > 100) {
+        DrawReadyOverlay(g, w);
+        return;
+    }
+    if (g.DrawSettings & ShowAfterimage) DrawAfterimages(g, w);
+    w.PicBack.Fill = FillStyle::Transparent;
+    if (g.DrawSettings & ShowImpactCircles) AdvanceImpactCircles(g, w);
+    w.PicBack.Fill = FillStyle::Solid;
+    for (int p = 0; p < 2; ++p) {
+        if (g.DrawSettings & ShowWallImpact) DrawWallImpact(g, w, p);
+        DrawFighterBody(g, w, p);
+        DrawFighterLabels(g, w, p);
+    }
+    DrawHud(g, w);
+    if (g.StartCountdown != 0) DrawGoOverlay(g, w);
+}
