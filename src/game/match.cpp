@@ -11,6 +11,7 @@
 #include "physics/collision.h"
 #include "physics/movement.h"
 #include "render/match_frame.h"
+#include "screens/text.h"
 #include "stages/stages.h"
 
 namespace {
@@ -25,6 +26,51 @@ constexpr StageRow StageTable[] = {{2, 2}, {0, 0}, {4, 2}, {3, 1}, {5, 1}, {8, 0
 
 uint8_t RandomWhole(GameState& g, int n) {
     return static_cast<uint8_t>(std::floor(NextRandom(g) * n));
+}
+
+// The frame stands, and so does the clock; the menus keep working. True when the
+// match must stop (quit, or back to the title).
+bool PauseMatch(GameState& g, Form1& w) {
+    w.ScreenName = "Paused";
+    CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
+    w.PicMain.FontBold = true;
+    PrintOnMain(w, "PAUSE", 97, 77, RGB(250, 250, 250), 36);
+    PrintOnMain(w, "PAUSE", 95, 75, RGB(60, 60, 60), 36);
+    w.PicMain.FontBold = false;
+    RefreshMain(w);
+    for (;;) {
+        WaitFrame(g, w, 17);
+        if (g.QuitRequested || Abandoned(w)) return true;
+        if (TakeKeyPress(w.Keys, Vk::Escape)) break;
+    }
+    w.ScreenName = "Match";
+    return false;
+}
+
+Screen RunMatchFrames(GameState& g, Form1& w) {
+    MatchLocals m;
+    for (;;) {
+        WaitFrame(g, w, 17);
+        if (g.QuitRequested || Abandoned(w)) return StopScreen(g, w);
+        if (TakeKeyPress(w.Keys, Vk::Escape) && PauseMatch(g, w)) return StopScreen(g, w);
+        CountDownMatchClock(g);
+        ReadFighterKeys(g, w);
+        const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};
+        SimulateMatchFrame(g, m);
+        if (w.Demo) {
+            ++w.Demo->Frames;
+            for (int p = 0; p < 2; ++p)
+                if (g.StartCountdown < 100 && g.Players[p].Stocks < stocksBefore[p]) ++w.Demo->Falls[p];
+        }
+        DrawMatchFrame(g, w);
+        CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
+        RefreshMain(w);
+        if (w.Demo && w.Demo->FrameLimit && w.Demo->Frames >= w.Demo->FrameLimit) {
+            RequestQuit(g, w);
+            return Screen::Quit;
+        }
+        if (!MatchGoesOn(g)) return Screen::Match;  // on to the round end
+    }
 }
 
 }  // namespace
@@ -87,28 +133,10 @@ Screen RunMatch(GameState& g, Form1& w) {
     }
     SetUpMatch(g);
     if (g.QuitRequested) return Screen::Quit;
-    MatchLocals m;
-    for (;;) {
-        WaitFrame(g, w, 17);
-        if (g.QuitRequested || Abandoned(w)) return StopScreen(g, w);
-        CountDownMatchClock(g);
-        ReadFighterKeys(g, w);
-        const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};
-        SimulateMatchFrame(g, m);
-        if (w.Demo) {
-            ++w.Demo->Frames;
-            for (int p = 0; p < 2; ++p)
-                if (g.StartCountdown < 100 && g.Players[p].Stocks < stocksBefore[p]) ++w.Demo->Falls[p];
-        }
-        DrawMatchFrame(g, w);
-        CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
-        RefreshMain(w);
-        if (w.Demo && w.Demo->FrameLimit && w.Demo->Frames >= w.Demo->FrameLimit) {
-            RequestQuit(g, w);
-            return Screen::Quit;
-        }
-        if (!MatchGoesOn(g)) break;
-    }
+    w.Keys.MatchControls = true;
+    Screen next = RunMatchFrames(g, w);
+    w.Keys.MatchControls = false;
+    if (next != Screen::Match) return next;
     if (g.ComDrivesBoth) {
         if (w.Demo) {
             ++w.Demo->Matches;

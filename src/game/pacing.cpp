@@ -26,6 +26,10 @@ void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
         case InputEvent::Kind::KeyUp: SetKeyUp(w.Keys, e.Key); break;
         case InputEvent::Kind::Menu: HandleMenuClick(g, w, e.Item); break;
         case InputEvent::Kind::Close: RequestQuit(g, w); break;
+        case InputEvent::Kind::PadConnect: ConnectPad(w.Keys, e.Pad); break;
+        case InputEvent::Kind::PadDisconnect: DisconnectPad(w.Keys, e.Pad); break;
+        case InputEvent::Kind::PadDown: SetPadButton(w.Keys, e.Pad, e.Button, true); break;
+        case InputEvent::Kind::PadUp: SetPadButton(w.Keys, e.Pad, e.Button, false); break;
         case InputEvent::Kind::Shot:
             if (!SavePng(w.PicMain, e.Path)) std::fprintf(stderr, "korrivanround: cannot write picture '%s'\n", e.Path.c_str());
             break;

@@ -28,6 +28,24 @@ constexpr NamedItem ScriptMenuItems[] = {
     {"circle", MenuItem::Circle},   {"wall", MenuItem::Wall},
 };
 
+struct NamedButton {
+    const char* Name;
+    PadButton Button;
+};
+
+constexpr NamedButton ScriptPadButtons[] = {
+    {"left", PadButton::Left},   {"right", PadButton::Right},         {"up", PadButton::Up},
+    {"down", PadButton::Down},   {"stickleft", PadButton::StickLeft}, {"stickright", PadButton::StickRight},
+    {"south", PadButton::South}, {"east", PadButton::East},           {"back", PadButton::Back},
+    {"start", PadButton::Start}, {"lb", PadButton::LeftShoulder},     {"rb", PadButton::RightShoulder},
+};
+
+const char* PadButtonName(PadButton b) {
+    for (const NamedButton& n : ScriptPadButtons)
+        if (n.Button == b) return n.Name;
+    return "south";
+}
+
 std::vector<std::string_view> SplitWords(std::string_view line) {
     std::vector<std::string_view> words;
     size_t i = 0;
@@ -90,6 +108,28 @@ std::string ParseEvent(const std::vector<std::string_view>& words, InputEvent& e
         e.Type = verb == "shot" ? InputEvent::Kind::Shot : InputEvent::Kind::State;
         e.Path = std::string(words[2]);
         return {};
+    }
+    if (verb == "pad") {
+        // pad N connect | disconnect | down BUTTON | up BUTTON, N being 1 or 2
+        if (words.size() < 4) return "expected 'pad N connect', 'pad N disconnect' or 'pad N down|up BUTTON'";
+        unsigned n = 0;
+        if (!ParseNumber(words[2], n) || n < 1 || n > PadCount) return "pad number must be 1 or 2";
+        e.Pad = static_cast<uint8_t>(n - 1);
+        std::string_view what = words[3];
+        if ((what == "connect" || what == "disconnect") && words.size() == 4) {
+            e.Type = what == "connect" ? InputEvent::Kind::PadConnect : InputEvent::Kind::PadDisconnect;
+            return {};
+        }
+        if ((what == "down" || what == "up") && words.size() == 5) {
+            e.Type = what == "down" ? InputEvent::Kind::PadDown : InputEvent::Kind::PadUp;
+            for (const NamedButton& b : ScriptPadButtons)
+                if (words[4] == b.Name) {
+                    e.Button = b.Button;
+                    return {};
+                }
+            return "unknown pad button '" + std::string(words[4]) + "'";
+        }
+        return "expected 'pad N connect', 'pad N disconnect' or 'pad N down|up BUTTON'";
     }
     return "unknown event '" + std::string(verb) + "'";
 }
@@ -171,6 +211,10 @@ std::string FormatScriptEvent(const InputEvent& e) {
                 if (m.Item == e.Item) return std::string("menu ") + m.Name;
             return "menu end";
         case InputEvent::Kind::Close: return "close";
+        case InputEvent::Kind::PadConnect: return "pad " + std::to_string(e.Pad + 1) + " connect";
+        case InputEvent::Kind::PadDisconnect: return "pad " + std::to_string(e.Pad + 1) + " disconnect";
+        case InputEvent::Kind::PadDown: return "pad " + std::to_string(e.Pad + 1) + " down " + PadButtonName(e.Button);
+        case InputEvent::Kind::PadUp: return "pad " + std::to_string(e.Pad + 1) + " up " + PadButtonName(e.Button);
         case InputEvent::Kind::Shot: return "shot " + e.Path;
         case InputEvent::Kind::State: return "state " + e.Path;
     }

@@ -37,24 +37,47 @@ struct MenuState {
     bool WallChecked = true;
 };
 
+// Buttons of a game pad, as the game reads them.
+enum class PadButton : uint8_t {
+    Left, Right, Up, Down,           // the d-pad
+    StickLeft, StickRight,           // the left stick pushed sideways
+    South, East, Back, Start, LeftShoulder, RightShoulder,
+    Count
+};
+constexpr int PadCount = 2;
+
 struct InputEvent {
-    enum class Kind : uint8_t { KeyDown, KeyUp, Menu, Close, Shot, State };
+    enum class Kind : uint8_t { KeyDown, KeyUp, Menu, Close, Shot, State, PadConnect, PadDisconnect, PadDown, PadUp };
     Kind Type = Kind::KeyDown;
     uint8_t Key = 0;               // KeyDown, KeyUp: virtual-key code
     MenuItem Item = MenuItem::End; // Menu
     std::string Path;              // Shot, State
+    uint8_t Pad = 0;               // Pad*: 0 the first pad (player 1), 1 the second
+    PadButton Button = PadButton::South;  // PadDown, PadUp
 };
 
 // A key counts as pressed when it is down now or went down since its previous query.
+// Pad buttons count through the key they stand for, which depends on whether a match's
+// fighters are being steered or a menu is being read.
 struct Keyboard {
     std::array<bool, 256> Down{};
     std::array<bool, 256> WentDown{};
+    bool PadConnected[PadCount] = {};
+    std::array<bool, static_cast<size_t>(PadButton::Count)> PadDown[PadCount]{};
+    std::array<bool, static_cast<size_t>(PadButton::Count)> PadWentDown[PadCount]{};
+    bool MatchControls = false;
 };
 void SetKeyDown(Keyboard& k, uint8_t vk);
 void SetKeyUp(Keyboard& k, uint8_t vk);
 // Answers non-zero when pressed; clears the went-down latch of that key.
 int16_t QueryKeyState(Keyboard& k, uint8_t vk);
+// True only when the key (or a pad button standing for it) went down since the last take.
+bool TakeKeyPress(Keyboard& k, uint8_t vk);
 void ReleaseAllKeys(Keyboard& k);
+void ConnectPad(Keyboard& k, uint8_t pad);
+// Releases every button of the pad, so an unplugged pad leaves no key held.
+void DisconnectPad(Keyboard& k, uint8_t pad);
+void SetPadButton(Keyboard& k, uint8_t pad, PadButton b, bool down);
 
 struct Platform {
     virtual ~Platform() = default;
