@@ -1,0 +1,134 @@
+#include <cmath>
+#include <string>
+
+#include "game/form.h"
+#include "game/game_state.h"
+#include "game/pacing.h"
+#include "screens/screens.h"
+#include "screens/text.h"
+
+namespace {
+
+constexpr int TileWipeLength = 110;
+constexpr int BannerLength = 100;
+constexpr int TileColumns = 31;
+constexpr int TileCount = 651;  // 31 columns by 21 rows
+constexpr double IrisX = 150;
+constexpr double IrisY = 100;
+constexpr double IrisAspect = 0.66;
+
+// A caption in two copies, a light one below right of the dark one, between rule lines.
+struct Caption {
+    double X;  // of the light copy; the dark copy stands 5 pixels up and left
+    double Y;
+    int16_t Size;
+    double LineY[2];
+    int LineCount;
+};
+
+void DrawCaption(Form1& w, const std::string& text, const Caption& c) {
+    PrintOnLogo(w, text, c.X, c.Y, RGB(200, 200, 200), c.Size);
+    PrintOnLogo(w, text, c.X - 5, c.Y - 5, RGB(120, 120, 120), c.Size);
+    for (int i = 0; i < c.LineCount; ++i) DrawLine(w.PicLogo, 0, c.LineY[i], 300, c.LineY[i], RGB(120, 120, 120));
+}
+
+std::string StageCaption(const GameState& g) { return "Stage " + std::to_string(g.StageNumber); }
+
+constexpr Caption StageCaptionPlace{50, 65, 48, {60, 135}, 2};
+constexpr Caption FreeStageCaptionPlace{40, 75, 36, {60, 135}, 2};
+
+bool HasBannerCaption(uint8_t kind) { return kind >= 1 && kind <= 5; }
+
+void DrawBannerCaption(const GameState& g, Form1& w, uint8_t kind) {
+    switch (kind) {
+        case 1: DrawCaption(w, StageCaption(g), StageCaptionPlace); break;
+        case 2: DrawCaption(w, "GAME OVER", {20, 80, 36, {130, 0}, 1}); break;
+        case 3: DrawCaption(w, "延長戦", {80, 80, 36, {130, 0}, 1}); break;
+        case 4: DrawCaption(w, "Free Stage", FreeStageCaptionPlace); break;
+        case 5: DrawCaption(w, "ALL CLEAR!", {30, 75, 36, {60, 135}, 2}); break;
+        default: break;
+    }
+}
+
+bool HasWipePicture(uint8_t kind) { return kind >= 1 && kind <= 6; }
+
+void DrawWipePicture(GameState& g, Form1& w, uint8_t kind) {
+    switch (kind) {
+        case 1: DrawCaption(w, StageCaption(g), StageCaptionPlace); break;
+        case 2: DrawTitleScreen(g, w, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
+        case 3: DrawTitleScreen(g, w, 0, 1, 0); break;
+        case 4: DrawSingleGameSetup(g, w, 0, 1); break;
+        case 5: DrawSingleGameSetup(g, w, 1, 1); break;
+        case 6: DrawCaption(w, "Free Stage", FreeStageCaptionPlace); break;
+        default: break;
+    }
+}
+
+void DrawTiles(Surface& s, int shrink, Colour colour) {
+    for (int i = 0; i < TileCount; ++i) {
+        const int c = i % TileColumns;
+        const int r = i / TileColumns;
+        DrawFilledBox(s, 10 * c - 5, 10 * r - 5, 10 * c + 5 - shrink, 10 * r + 5 - shrink, colour);
+    }
+}
+
+}  // namespace
+
+void DrawBannerFrame(GameState& g, Form1& w, int16_t step, uint8_t kind) {
+    Surface& logo = w.PicLogo;
+    logo.Fill = FillStyle::Solid;
+    ClearSurface(logo);
+    const double b = std::nearbyint(step / 1.8);
+    const double r = b * b / 7;
+    if (b >= 1) {
+        logo.FillColor = Black;
+        DrawCircle(logo, IrisX, IrisY, r, Black, IrisAspect);
+    }
+    CopySurface(w.PicBack, logo, RasterOp::SrcPaint);
+    // Without a caption the iris mask stays on PicLogo: the round end prints over it.
+    if (!HasBannerCaption(kind)) return;
+
+    ClearSurface(logo);
+    logo.FillColor = White;
+    DrawBannerCaption(g, w, kind);
+    // Drawn even when b is 0; the caption shows only outside the iris.
+    DrawCircle(logo, IrisX, IrisY, r, White, IrisAspect);
+    CopySurface(w.PicBack, logo, RasterOp::SrcAnd);
+    logo.FillColor = Black;
+}
+
+void DrawTileWipeFrame(GameState& g, Form1& w, int16_t step, uint8_t kind) {
+    Surface& logo = w.PicLogo;
+    ClearSurface(logo);
+    const int shrink = step / 10;  // truncated toward zero
+    DrawTiles(logo, shrink, Black);
+    CopySurface(w.PicBack, logo, RasterOp::SrcPaint);
+    if (!HasWipePicture(kind)) return;
+
+    ClearSurface(logo);
+    logo.FillColor = White;
+    DrawWipePicture(g, w, kind);
+    DrawTiles(logo, shrink, White);
+    CopySurface(w.PicBack, logo, RasterOp::SrcAnd);
+    logo.FillColor = Black;
+}
+
+bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int16_t stepSize) {
+    const int length = tileWipe != 0 ? TileWipeLength : BannerLength;
+    // A size of 0 would never reach the other end: such a transition plays no frames.
+    if (stepSize == 0) return false;
+    const int first = stepSize > 0 ? 0 : length;
+    for (int step = first; step >= 0 && step <= length; step += stepSize) {
+        WaitFrame(g, w, 17);
+        if (Abandoned(w)) return true;
+        if (tileWipe != 0) {
+            DrawTileWipeFrame(g, w, static_cast<int16_t>(step), kind);
+        } else {
+            DrawBannerFrame(g, w, static_cast<int16_t>(step), kind);
+        }
+        CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
+        RefreshMain(w);
+        if (g.QuitRequested) return true;
+    }
+    return false;
+}
