@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "game/match.h"
+#include "game/pacing.h"
+#include "game/state_dump.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(PadKeys, ButtonsCountAsTheirKeys) {
+    struct Case {
+        const char* Name;
+        bool MatchControls;
+        uint8_t Pad;
+        PadButton Button;
+        uint8_t Key;       // answers pressed
+        uint8_t OtherKey;  // stays silent
+    } cases[] = {
+        {"pad 1 left steers player 1", true, 0, PadButton::Left, Vk::Z, Vk::Left},
+        {"pad 1 stick right", true, 0, PadButton::StickRight, Vk::C, Vk::Oem102},
+        {"pad 1 south jumps", true, 0, PadButton::South, Vk::X, Vk::Space},
+        {"pad 2 left steers player 2", true, 1, PadButton::Left, Vk::Period, Vk::Z},
+        {"pad 2 right", true, 1, PadButton::Right, Vk::Oem102, Vk::C},
+        {"pad 2 south", true, 1, PadButton::South, Vk::Slash, Vk::X},
+        {"start pauses", true, 1, PadButton::Start, Vk::Escape, Vk::Enter},
+        {"menu d-pad is the arrows", false, 0, PadButton::Up, Vk::Up, Vk::Z},
+        {"menu left from either pad", false, 1, PadButton::Left, Vk::Left, Vk::Period},
+        {"menu south is Space", false, 1, PadButton::South, Vk::Space, Vk::Slash},
+        {"menu east is Shift", false, 0, PadButton::East, Vk::Shift, Vk::Space},
+        {"menu back is Enter", false, 0, PadButton::Back, Vk::Enter, Vk::Escape},
+        {"menu shoulders step like Z", false, 0, PadButton::LeftShoulder, Vk::Z, Vk::C},
+        {"menu shoulders step like C", false, 1, PadButton::RightShoulder, Vk::C, Vk::Z},
+    };
+    for (const Case& c : cases) {
+        Keyboard k;
+        k.MatchControls = c.MatchControls;
+        ConnectPad(k, c.Pad);
+        SetPadButton(k, c.Pad, c.Button, true);
+        EXPECT_EQ(QueryKeyState(k, c.OtherKey), 0) << c.Name;
+        EXPECT_NE(QueryKeyState(k, c.Key), 0) << c.Name;
+        SetPadButton(k, c.Pad, c.Button, false);
+        EXPECT_EQ(QueryKeyState(k, c.Key), 0) << c.Name << ": released";
+    }
+}
+
+TEST(PadKeys, TapBetweenPollsAndUnplugWhileHeld) {
+    Keyboard k;
+    k.MatchControls = true;
+    ConnectPad(k, 0);
+    SetPadButton(k, 0, PadButton::South, true);
+    SetPadButton(k, 0, PadButton::South, false);
+    EXPECT_NE(QueryKeyState(k, Vk::X), 0) << "a tap between polls counts once";
+    EXPECT_EQ(QueryKeyState(k, Vk::X), 0);
+
+    SetPadButton(k, 0, PadButton::Left, true);
+    EXPECT_NE(QueryKeyState(k, Vk::Z), 0);
+    DisconnectPad(k, 0);
+    EXPECT_EQ(QueryKeyState(k, Vk::Z), 0) << "an unplugged pad leaves no key held";
+    ConnectPad(k, 0);
+    EXPECT_EQ(QueryKeyState(k, Vk::Z), 0) << "nor after it is plugged in again";
+}
+
+TEST(PadKeys, ScriptedPadSteersTheFighter) {
+    HeadlessGame game;
+    SetDefaultGameState(game.G());
+    game.G().GameMode = ModeSingleGame;
+    game.G().TimeLimit = 120;
+    game.G().StockSetting = 6;
+    std::string dir = MakeTempDir("pad");
+    Script s;
+    std::string error;
+    ASSERT_TRUE(ParseScript("1 pad 1 connect\n150 pad 1 down right\n"
+                            "160 state " + dir + "/held.json\n"
+                            "161 pad 1 disconnect\n170 state " + dir + "/gone.json\n171 close\n",
+                            s, error))
+        << error;
+    game.W().Playback = &s;
+    EXPECT_EQ(RunMatch(game.G(), game.W()), Screen::Quit);
+    EXPECT_FALSE(game.W().Keys.MatchControls) << "the menus read the pads again after the match";
+    auto json = [&](const char* name) {
+        std::ifstream in(dir + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(json("held.json").find("\"PrevAction\":2"), std::string::npos);
+    EXPECT_EQ(json("gone.json").find("\"PrevAction\":2"), std::string::npos) << "unplugging released the button";
+}
+
+struct PauseRun {
+    std::string Dir;
+    std::string During1, During2, After;
+};
+
+PauseRun PlayWithPause(const std::string& name) {
+    PauseRun r;
+    HeadlessGame game;
+    SetDefaultGameState(game.G());
+    game.G().GameMode = ModeSingleGame;
+    game.G().TimeLimit = 120;
+    game.G().StockSetting = 6;
+    game.G().Players[1].ComPattern = 1;
+    r.Dir = MakeTempDir(name);
+    Script s;
+    std::string error;
+    ParseScript("140 down c\n200 down escape\n201 up escape\n210 state " + r.Dir + "/d1.json\n" +
+                    "260 state " + r.Dir + "/d2.json\n261 menu shadow\n300 down escape\n400 state " + r.Dir +
+                    "/after.json\n401 close\n",
+                s, error);
+    game.W().Playback = &s;
+    RunMatch(game.G(), game.W());
+    auto read = [&](const char* f) {
+        std::ifstream in(r.Dir + "/" + f);
+        std::string j((std::istreambuf_iterator<char>(in)), {});
+        // The wait count and the clock move on while paused; nothing else may.
+        for (const char* key : {"\"Frame\":", "\"LastTick\":"}) {
+            size_t at = j.find(key);
+            if (at != std::string::npos) j.erase(at, j.find(',', at) - at);
+        }
+        return j;
+    };
+    r.During1 = read("d1.json");
+    r.During2 = read("d2.json");
+    r.After = read("after.json");
+    return r;
+}
+
+TEST(Pause, NoFrameRunsAndTheReplayIsExact) {
+    PauseRun a = PlayWithPause("a");
+    ASSERT_FALSE(a.During1.empty());
+    EXPECT_NE(a.During1.find("\"Screen\":\"Paused\""), std::string::npos);
+    EXPECT_EQ(a.During1, a.During2) << "nothing moves while paused";
+    EXPECT_NE(a.After.find("\"DrawSettings\":6"), std::string::npos) << "the menus work while paused";
+    EXPECT_NE(a.After.find("\"Screen\":\"Match\""), std::string::npos) << "the same key resumes";
+    PauseRun b = PlayWithPause("b");
+    EXPECT_EQ(a.After, b.After) << "a game with pauses replays to the same result";
+}
+
+}  // namespace
