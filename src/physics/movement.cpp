@@ -1,3 +1,160 @@
 #include "physics/movement.h"
 
-void RunFighterPass(GameState&, MatchLocals&, int) {}
+#include <algorithm>
+#include <cmath>
+
+#include "ai/computer.h"
+#include "game/game_state.h"
+#include "game/match.h"
+#include "physics/geometry.h"
+#include "physics/numbers.h"
+#include "physics/stage_collision.h"
+
+namespace {
+
+constexpr double WalkAcceleration = 0.1125;
+constexpr double TurningBonus = 0.075;
+constexpr double TopSpeed = 7.5;  // also the dash speed
+constexpr double Gravity = 0.06;
+constexpr double JumpSpeed = -3.3;
+constexpr int HoldLimit = 40;
+constexpr int TapLength = 10;
+constexpr double BrakeFactor = 60;
+constexpr int DashCooldown = 400;
+constexpr double WrapLeft = -8;
+constexpr double WrapRight = 308;
+
+// A dash when already moving that way, otherwise a brake that stops the fighter dead
+// and leaves a cooldown of 60 frames per pixel-per-frame of the speed it had.
+void DashOrBrake(PlayerRecord& f, MatchLocals& m, int direction) {
+    if (f.VX * direction > 0) {
+        f.VX = static_cast<float>(TopSpeed * direction);
+        f.DashTimer = DashCooldown;
+    } else {
+        f.DashTimer = RoundToInt16(std::min(-direction * static_cast<double>(f.VX) * BrakeFactor,
+                                            static_cast<double>(DashCooldown)));
+        f.VX = 0;
+    }
+    m.DashStarted = 1;
+}
+
+void MoveByDirection(PlayerRecord& f, MatchLocals& m) {
+    switch (f.Action % 3) {
+        case 1: {
+            const double t = (f.Ground != 0 && f.VX > 0) ? TurningBonus : 0;
+            f.VX = static_cast<float>(std::max(f.VX - WalkAcceleration - t, -TopSpeed));
+            f.HoldFrames = static_cast<uint8_t>(std::min(f.HoldFrames + 1, HoldLimit));
+            if (f.DashTimer % 40 != 0 && f.DashTimer < 20) DashOrBrake(f, m, -1);
+            if (f.VX > 0 && f.VX < WalkAcceleration) f.VX = 0;
+            break;
+        }
+        case 2: {
+            const double t = (f.Ground != 0 && f.VX < 0) ? TurningBonus : 0;
+            f.VX = static_cast<float>(std::min(f.VX + WalkAcceleration + t, TopSpeed));
+            f.HoldFrames = static_cast<uint8_t>(std::min(f.HoldFrames + 1, HoldLimit));
+            if (f.DashTimer % 40 != 0 && f.DashTimer > 40 && f.DashTimer < 60) DashOrBrake(f, m, 1);
+            if (f.VX > -WalkAcceleration && f.VX < 0) f.VX = 0;
+            break;
+        }
+        default:
+            f.HoldFrames = 0;
+            break;
+    }
+}
+
+void CountDownDashTimer(PlayerRecord& f) {
+    if (f.DashTimer >= 200) {
+        --f.DashTimer;
+        // The end of a dash cooldown is 200, not 0: it skips the windows below.
+        if (f.DashTimer == 200) f.DashTimer = 0;
+    } else {
+        f.DashTimer = static_cast<int16_t>(std::max(f.DashTimer - 1, 0));
+    }
+    if (f.DashTimer == 40) f.DashTimer = 0;
+}
+
+}  // namespace
+
+float BearingOfMotion(float vx, float vy) {
+    const double c = vx > 0 ? 180 : 0;
+    const double t = std::atan(static_cast<double>(vy) / NonZero(vx));
+    return static_cast<float>(std::fmod(std::nearbyint(t * DegreesPerRadian + 270 + c), 360));
+}
+
+void RunFighterPass(GameState& g, MatchLocals& m, int p) {
+    PlayerRecord& f = g.Players[p];
+
+    for (int k = 9; k >= 1; --k) {
+        f.TrailX[k] = f.TrailX[k - 1];
+        f.TrailY[k] = f.TrailY[k - 1];
+    }
+    m.DashStarted = 0;
+    f.TrailX[0] = f.X;
+    f.TrailY[0] = f.Y;
+
+    f.SpawnTimer = static_cast<int16_t>(std::max(f.SpawnTimer - 1, 0));
+    f.PointsDeltaTimer = static_cast<uint8_t>(std::max(f.PointsDeltaTimer - 1, 0));
+    WallImpact& flash = g.WallImpacts[p];
+    flash.FlashTimer = static_cast<uint8_t>(std::max(flash.FlashTimer - 1, 0));
+
+    if (IsComDriven(g, p)) DecideComAction(g, m, p);
+
+    // A short tap, just released, opens a double-tap window: 10 after left, 50 after right.
+    if (f.PrevAction % 3 != 0 && f.Action == 0 && f.HoldFrames < TapLength && f.DashTimer < 100)
+        f.DashTimer = static_cast<int16_t>((f.PrevAction % 3 - 1) * 40 + 10);
+
+    MoveByDirection(f, m);
+
+    if (m.DashStarted == 1) {
+        f.Bearing = f.VX > 0 ? 90.0f : 270.0f;
+        for (int s = 10 * p + 10; s <= 10 * p + 19; ++s) {
+            ImpactCircle& c = g.ImpactCircles[s];
+            c.CenterX = f.X;
+            c.CenterY = f.Y;
+            c.Life = 20;
+            c.Owner = static_cast<uint8_t>(p);
+            c.Heading = f.Bearing;
+            c.Power = std::fabs(f.VX);
+        }
+    }
+
+    if (f.Action / 3 == 1 && f.Ground != 0) {
+        f.VY = static_cast<float>(JumpSpeed);
+        f.Ground = 0;
+    }
+
+    CountDownDashTimer(f);
+
+    f.X = static_cast<float>(static_cast<double>(f.X) + f.VX);
+    f.Y = static_cast<float>(static_cast<double>(f.Y) + f.VY);
+
+    if (f.X < WrapLeft) f.X = static_cast<float>(WrapRight);
+    if (f.X > WrapRight) f.X = static_cast<float>(WrapLeft);
+
+    if (f.Ground != 0) {
+        const StageSegment& floor = g.Segments[(f.Ground - 1) % MaxSegments];
+        f.VY = 0;
+        f.Y = static_cast<float>(floor.Top - 8);
+        if (!(f.X >= floor.Left && f.X <= floor.Left + floor.Width)) f.Ground = 0;
+    } else {
+        f.VY = static_cast<float>(f.VY + Gravity);
+    }
+
+    m.WallStruck = 0;
+    f.FloorBelow = 0;
+    f.NearEdge = 255;
+    f.NearEdgeDist = 255;
+    f.LandingForecast = 0;
+    f.WallContact = 0;
+    f.StunTimer = static_cast<uint8_t>(std::max(f.StunTimer - 1, 0));
+    f.PrevAction = f.Action;
+    f.Action = 0;
+    m.JumpRequest[p] = 0;
+
+    RunStagePass(g, m, p);
+
+    f.Bearing = BearingOfMotion(f.VX, f.VY);
+    f.Speed = static_cast<float>(std::sqrt(static_cast<double>(f.VX) * f.VX + static_cast<double>(f.VY) * f.VY));
+
+    RunFallOutTest(g, m, p);
+}

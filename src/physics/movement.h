@@ -5,3 +5,5 @@ struct GameState;
 struct MatchLocals;
 
 void RunFighterPass(GameState& g, MatchLocals& m, int p);
+// The bearing of a motion (vx, vy) in whole degrees, as the pass stores it after the stage pass.
+float BearingOfMotion(float vx, float vy);
