@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/script.h"
+#include "screens/picture_checks.h"
+#include "screens/screens.h"
+
+namespace {
+
+using TileWipeTest = ScreenTest;
+using BannerTest = ScreenTest;
+using PlayTransitionTest = ScreenTest;
+
+// Positions, modulo the 10-pixel tile pitch, that a tile covers: offset 0 is a tile's corner.
+using Offsets = std::set<int>;
+const Offsets AllOffsets{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+bool Covered(const Offsets& o, int x, int y) { return o.count((x + 5) % 10) && o.count((y + 5) % 10); }
+
+std::unique_ptr<Surface> PictureOfKind(GameState& g, Form1& w, uint8_t kind) {
+    auto scratch = std::make_unique<Form1>();
+    InitForm(*scratch, w.Os, w.Glyphs);
+    switch (kind) {
+        case 2: DrawTitleScreen(g, *scratch, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
+        case 3: DrawTitleScreen(g, *scratch, 0, 1, 0); break;
+        case 4: DrawSingleGameSetup(g, *scratch, 0, 1); break;
+        case 5: DrawSingleGameSetup(g, *scratch, 1, 1); break;
+        default: return nullptr;
+    }
+    auto s = PlainPicture();
+    *s = scratch->PicLogo;
+    return s;
+}
+
+// Where the tiles cover, the old picture stays; between them the kind's picture, or white.
+TEST_F(TileWipeTest, TilesShrinkByOnePixelEveryTenSteps) {
+    struct Case {
+        int16_t Step;
+        uint8_t Kind, GameMode;
+        Offsets Tiles;
+    } cases[] = {
+        {0, 0, 0, AllOffsets},
+        {0, 3, 0, AllOffsets},  // the old picture untouched, the new one hidden
+        {9, 4, 0, AllOffsets},
+        {-15, 0, 0, AllOffsets},
+        {55, 0, 0, {0, 1, 2, 3, 4, 5}},
+        {50, 4, 0, {0, 1, 2, 3, 4, 5}},
+        {100, 0, 0, {0}},
+        {109, 5, 0, {0}},
+        {110, 0, 0, {9, 0}},  // the corners cross: 2 pixels square again
+        {110, 3, 0, {9, 0}},
+        {70, 2, 4, {0, 1, 2, 3}},
+        {100, 7, 0, {0}},  // no picture for kinds above 6
+    };
+    for (const Case& c : cases) {
+        g.GameMode = c.GameMode;
+        auto old = PatternPicture();
+        w.PicBack = *old;
+        DrawTileWipeFrame(g, w, c.Step, c.Kind);
+        auto picture = PictureOfKind(g, w, c.Kind);
+        int wrong = 0;
+        for (int y = 0; y < SurfaceHeight; ++y) {
+            for (int x = 0; x < SurfaceWidth; ++x) {
+                const Colour expected = Covered(c.Tiles, x, y) ? PixelAt(*old, x, y) : picture ? PixelAt(*picture, x, y) : White;
+                if (PixelAt(w.PicBack, x, y) != expected && wrong++ < 3)
+                    ADD_FAILURE() << "step " << c.Step << " kind " << +c.Kind << " at (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "step " << c.Step << " kind " << +c.Kind;
+        EXPECT_EQ(w.PicLogo.FillColor, Black);
+    }
+}
+
+TEST_F(TileWipeTest, CaptionKindsPrintBetweenTheTiles) {
+    struct Case {
+        uint8_t Kind;
+        std::string Text;
+        double X, Y;
+        int Size;
+    } cases[] = {{1, "Stage 3", 50, 65, 48}, {6, "Free Stage", 40, 75, 36}};
+    g.StageNumber = 3;
+    for (const Case& c : cases) {
+        w.PicBack = *PlainPicture(Black);
+        DrawTileWipeFrame(g, w, 110, c.Kind);
+        auto caption = PlainPicture();
+        PrintAll(*caption, {{c.Text, c.X, c.Y, RGB(200, 200, 200), c.Size}, {c.Text, c.X - 5, c.Y - 5, RGB(120, 120, 120), c.Size}}, false);
+        DrawLine(*caption, 0, 60, 300, 60, RGB(120, 120, 120));
+        DrawLine(*caption, 0, 135, 300, 135, RGB(120, 120, 120));
+        for (int y = 0; y < SurfaceHeight; ++y)
+            for (int x = 0; x < SurfaceWidth; ++x)
+                if (Covered({9, 0}, x, y)) caption->Pixels[y * SurfaceWidth + x] = Black;
+        EXPECT_EQ(RegionDiff(w.PicBack, *caption, WholePicture), "") << c.Text;
+    }
+}
+
+// The reference of a banner at step 0: white, the caption's two prints and its lines, and
+// the white iris of radius 0, which is still a dot at the centre.
+std::unique_ptr<Surface> BannerCaption(const std::string& text, double x, double y, int size, std::vector<double> lines) {
+    auto s = PlainPicture();
+    PrintAll(*s, {{text, x, y, RGB(200, 200, 200), size}, {text, x - 5, y - 5, RGB(120, 120, 120), size}}, false);
+    for (double ly : lines) DrawLine(*s, 0, ly, 300, ly, RGB(120, 120, 120));
+    if (!text.empty()) s->Pixels[100 * SurfaceWidth + 150] = White;
+    return s;
+}
+
+TEST_F(BannerTest, StepZeroIsWhiteButTheCaptionAndStepHundredLeavesThePicture) {
+    g.StageNumber = 4;
+    struct Case {
+        uint8_t Kind;
+        std::string Text;
+        double X, Y;
+        int Size;
+        std::vector<double> Lines;
+    } cases[] = {
+        {1, "Stage 4", 50, 65, 48, {60, 135}}, {2, "GAME OVER", 20, 80, 36, {130}}, {3, "延長戦", 80, 80, 36, {130}},
+        {4, "Free Stage", 40, 75, 36, {60, 135}}, {5, "ALL CLEAR!", 30, 75, 36, {60, 135}},
+        {0, "", 0, 0, 12, {}}, {6, "", 0, 0, 12, {}},
+    };
+    for (const Case& c : cases) {
+        auto old = PatternPicture();
+        w.PicBack = *old;
+        DrawBannerFrame(g, w, 0, c.Kind);
+        EXPECT_EQ(RegionDiff(w.PicBack, *BannerCaption(c.Text, c.X, c.Y, c.Size, c.Lines), WholePicture), "")
+            << "step 0, kind " << +c.Kind;
+        EXPECT_EQ(w.PicLogo.FillColor, Black);
+
+        w.PicBack = *old;
+        DrawBannerFrame(g, w, 100, c.Kind);
+        EXPECT_EQ(RegionDiff(w.PicBack, *old, WholePicture), "") << "step 100, kind " << +c.Kind;
+    }
+}
+
+// At step 50 b is 28 (27.8 rounded), so the iris is 112 pixels wide each side and 73.9 high.
+TEST_F(BannerTest, IrisKeepsThePictureInsideAndWhitensOutside) {
+    struct Case {
+        int X, Y;
+        bool Inside;
+    } cases[] = {
+        {150, 100, true}, {258, 100, true}, {42, 100, true},   {266, 100, false}, {34, 100, false},
+        {150, 170, true}, {150, 30, true},  {150, 178, false}, {150, 22, false},  {0, 0, false},
+    };
+    for (uint8_t kind : {0, 9}) {
+        auto old = PatternPicture();
+        w.PicBack = *old;
+        DrawBannerFrame(g, w, 50, kind);
+        for (const Case& c : cases) {
+            EXPECT_EQ(PixelAt(w.PicBack, c.X, c.Y), c.Inside ? PixelAt(*old, c.X, c.Y) : White)
+                << "kind " << +kind << " at (" << c.X << ", " << c.Y << ")";
+            // Without a caption the mask stays on PicLogo for whoever prints there next.
+            EXPECT_EQ(PixelAt(w.PicLogo, c.X, c.Y), c.Inside ? Black : White) << "mask at (" << c.X << ", " << c.Y << ")";
+        }
+    }
+}
+
+TEST_F(BannerTest, CaptionShowsOnlyOutsideTheIris) {
+    auto old = PatternPicture();
+    w.PicBack = *old;
+    DrawBannerFrame(g, w, 50, 2);
+    auto caption = BannerCaption("GAME OVER", 20, 80, 36, {130});
+    EXPECT_EQ(RegionDiff(w.PicBack, *caption, {0, 60, 33, 140}), "") << "left of the iris";
+    EXPECT_EQ(RegionDiff(w.PicBack, *old, {120, 80, 180, 140}), "") << "inside the iris";
+}
+
+TEST_F(PlayTransitionTest, PlaysEveryStepOnceAtTheFramePace) {
+    struct Case {
+        uint8_t TileWipe;
+        int16_t Size;
+        uint32_t Frames;
+    } cases[] = {
+        {1, 5, 23}, {1, 6, 19}, {1, 10, 12}, {0, -1, 101}, {0, 5, 21}, {1, -10, 12}, {0, 3, 34}, {1, 200, 1}, {1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        w.WaitCount = 0;
+        Os.Presents = 0;
+        const uint32_t start = Os.Now;
+        EXPECT_FALSE(PlayTransition(g, w, c.TileWipe, 0, c.Size));
+        EXPECT_EQ(w.WaitCount, c.Frames) << "size " << c.Size;
+        EXPECT_EQ(Os.Presents, c.Frames) << "size " << c.Size;
+        EXPECT_EQ(Os.Now - start, 17 * c.Frames) << "size " << c.Size;
+    }
+}
+
+// A falling banner ends on step 0: the caption alone on white.
+TEST_F(PlayTransitionTest, FallingBannerEndsOnTheCaption) {
+    w.PicBack = *PatternPicture();
+    EXPECT_FALSE(PlayTransition(g, w, 0, 2, -1));
+    EXPECT_EQ(RegionDiff(w.PicMain, *BannerCaption("GAME OVER", 20, 80, 36, {130}), WholePicture), "");
+}
+
+TEST_F(PlayTransitionTest, StopsOnQuitAfterItsFrameAndOnTheWayBackAtOnce) {
+    struct Case {
+        const char* Script;
+        bool GoingToTitle;
+        bool Stopped;
+        uint32_t Frames, Shown;
+    } cases[] = {
+        {"4 close\n", false, true, 4, 4},
+        {"4 menu end\n", false, true, 4, 4},
+        {"4 menu gotitle\n", false, true, 4, 3},
+        // The wipe of the way back itself is not abandoned by another click.
+        {"4 menu gotitle\n", true, false, 23, 23},
+    };
+    for (const Case& c : cases) {
+        auto state = std::make_unique<GameState>();
+        auto window = std::make_unique<Form1>();
+        HeadlessPlatform os;
+        InitForm(*window, &os, &TestGlyphs());
+        window->Menu.GotitleEnabled = true;
+        window->GoingToTitle = c.GoingToTitle;
+        Script script;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.Script, script, error)) << error;
+        window->Playback = &script;
+        EXPECT_EQ(PlayTransition(*state, *window, 1, 3, 5), c.Stopped) << c.Script;
+        EXPECT_EQ(window->WaitCount, c.Frames) << c.Script;
+        EXPECT_EQ(os.Presents, c.Shown) << c.Script;
+    }
+}
+
+}  // namespace
