@@ -1,0 +1,80 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "game/form.h"
+#include "game/game_state.h"
+#include "game/platform/headless.h"
+#include "game/platform/sdl/fonts.h"
+#include "screens/screens.h"
+
+namespace {
+
+// A headless window with the system's glyphs and a records-filled title behind it.
+struct ScreensBenchWindow {
+    std::unique_ptr<GlyphSource> Glyphs;
+    HeadlessPlatform Os;
+    std::unique_ptr<GameState> G = std::make_unique<GameState>();
+    std::unique_ptr<Form1> W = std::make_unique<Form1>();
+
+    ScreensBenchWindow() {
+        std::string warning;
+        Glyphs = CreateSystemGlyphSource(warning);
+        InitForm(*W, &Os, Glyphs.get());
+        W->PicBack.BackColor = RGB(250, 250, 250);
+        W->PicBack.FontBold = true;
+        W->PicBack.Fill = FillStyle::Solid;
+        SetDefaultGameState(*G);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 3; ++r) {
+                G->HighScorePoints[c][r] = 30000 - 10000 * r;
+                G->HighScoreStages[c][r] = static_cast<int16_t>(6 - r);
+            }
+        DrawTitleScreen(*G, *W, 0, 0, 0);  // warms the glyph cache
+    }
+};
+
+void BM_TileWipeFrameWholeTitle(benchmark::State& state) {
+    ScreensBenchWindow b;
+    int16_t step = 0;
+    for (auto _ : state) {
+        DrawTileWipeFrame(*b.G, *b.W, step, 3);
+        step = static_cast<int16_t>((step + 5) % 115);
+        benchmark::DoNotOptimize(b.W->PicBack.Pixels.data());
+    }
+}
+BENCHMARK(BM_TileWipeFrameWholeTitle)->Unit(benchmark::kMicrosecond);
+
+void BM_TitleScreenFrame(benchmark::State& state) {
+    ScreensBenchWindow b;
+    const auto page = static_cast<uint8_t>(state.range(0));
+    for (auto _ : state) {
+        DrawTitleScreen(*b.G, *b.W, 0, 0, page);
+        benchmark::DoNotOptimize(b.W->PicMain.Pixels.data());
+    }
+}
+BENCHMARK(BM_TitleScreenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_SetupScreenFrame(benchmark::State& state) {
+    ScreensBenchWindow b;
+    const auto page = static_cast<uint8_t>(state.range(0));
+    for (auto _ : state) {
+        DrawSingleGameSetup(*b.G, *b.W, page, 0);
+        benchmark::DoNotOptimize(b.W->PicMain.Pixels.data());
+    }
+}
+BENCHMARK(BM_SetupScreenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_BannerFrameWithCaption(benchmark::State& state) {
+    ScreensBenchWindow b;
+    int16_t step = 100;
+    for (auto _ : state) {
+        DrawBannerFrame(*b.G, *b.W, step, 2);
+        step = static_cast<int16_t>(step == 0 ? 100 : step - 1);
+        benchmark::DoNotOptimize(b.W->PicBack.Pixels.data());
+    }
+}
+BENCHMARK(BM_BannerFrameWithCaption)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
