@@ -26,9 +26,6 @@ namespace {
 constexpr int LineCount = 12;
 constexpr size_t RecordLength = 18;
 constexpr size_t DigitCount = 9;
-// A sound file is 12 * 22 = 264 bytes; the slack leaves room for damaged lines without
-// ever reading a huge file whole.
-constexpr size_t MaxReadBytes = 4096;
 
 constexpr int16_t DefaultStages[4][3] = {{2, 1, 1}, {2, 1, 1}, {2, 1, 1}, {1, 1, 1}};
 constexpr int32_t DefaultPoints[4][3] = {{135, 84, 33}, {142, 91, 40}, {149, 88, 57}, {316, 228, 82}};
@@ -53,7 +50,7 @@ int DecodeSecond(unsigned char c) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-// Reads at most MaxReadBytes; false (with a reason) when the file cannot be read at all.
+// Reads at most MaxScoreFileBytes; false (with a reason) when the file cannot be read at all.
 bool ReadScoreFile(const std::string& path, std::string& text, bool& missing, std::string& why) {
     missing = false;
     // O_NONBLOCK: a named pipe put where the file should be must not stall start-up.
@@ -69,10 +66,10 @@ bool ReadScoreFile(const std::string& path, std::string& text, bool& missing, st
         ::close(fd);
         return false;
     }
-    text.assign(MaxReadBytes, '\0');
+    text.assign(MaxScoreFileBytes, '\0');
     size_t got = 0;
-    while (got < MaxReadBytes) {
-        ssize_t n = ::read(fd, text.data() + got, MaxReadBytes - got);
+    while (got < MaxScoreFileBytes) {
+        ssize_t n = ::read(fd, text.data() + got, MaxScoreFileBytes - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             why = ErrorText(errno);
@@ -85,7 +82,7 @@ bool ReadScoreFile(const std::string& path, std::string& text, bool& missing, st
     ::close(fd);
     text.resize(got);
     // Cut off at the limit, the last line may look whole while it is not: drop it.
-    if (got == MaxReadBytes) {
+    if (got == MaxScoreFileBytes) {
         size_t end = text.rfind('\n');
         text.resize(end == std::string::npos ? 0 : end + 1);
     }

@@ -1,6 +1,7 @@
 // The high-score table and the file it outlives the program in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ constexpr int ScoreSpread = 9;
 // What the 9-digit string can hold.
 constexpr int MaxScoreStage = 999;
 constexpr int32_t MaxScorePoints = 999999;
+// The loader reads no more of a file than this: a sound file is 264 bytes, and the slack
+// leaves room for damaged lines without ever reading a huge file whole.
+constexpr size_t MaxScoreFileBytes = 4096;
 
 void SetDefaultHighScores(GameState& g);
 // Reads the table from `path`; problems are reported once on stderr.

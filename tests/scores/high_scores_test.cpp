@@ -98,14 +98,18 @@ std::vector<std::string> DirEntries(const std::string& dir) {
     return names;
 }
 
+// A sound file's lines, each with its CR LF.
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < text.size(); i += 22) lines.push_back(text.substr(i, 22));
+    return lines;
+}
+
 // The 12 lines of a file holding KnownTable, each with its CR LF.
 std::vector<std::string> KnownLines(uint64_t seed = 7) {
     auto g = NewState(seed);
     SetTable(*g, KnownTable);
-    std::string text = FormatHighScoreText(*g);
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < text.size(); i += 22) lines.push_back(text.substr(i, 22));
-    return lines;
+    return Split(FormatHighScoreText(*g));
 }
 
 std::string Join(const std::vector<std::string>& lines, size_t count = 12) {
@@ -286,6 +290,11 @@ TEST(HighScoreFile, DamagedInputsKeepEveryGoodEntry) {
     std::string lastUnterminated = Join(lines, 5);
     lastUnterminated.resize(lastUnterminated.size() - 2);
 
+    // Line 11 looks whole where the read limit cuts it, but goes on beyond.
+    std::string cutAtLimit = Join(lines, 10);
+    cutAtLimit += std::string(MaxScoreFileBytes - 20 - cutAtLimit.size() - 1, '#') + "\n";
+    cutAtLimit += lines[11].substr(0, 20) + "and more\r\n";
+
     using Make = std::function<void(const std::string& path)>;
     auto bytes = [](std::string b) -> Make { return [b](const std::string& path) { WriteBytes(path, b); }; };
     struct Case {
@@ -305,6 +314,8 @@ TEST(HighScoreFile, DamagedInputsKeepEveryGoodEntry) {
         {"quote inside a record", bytes(WithChar(lines, 7, 5, '"')), "kkkkkkk0kkkk", false},
         {"no digit in the first copy", bytes(WithChar(lines, 8, 2, '-')), "kkkkkkkk0kkk", false},
         {"no digit in the second copy", bytes(WithChar(lines, 9, 12, '}')), "kkkkkkkkk0kk", false},
+        {"both copies decode to ten", bytes(WithChar(Split(WithChar(lines, 1, 1, '-')), 1, 10, '}')), "k0kkkkkkkkkk",
+         false},
         {"control byte", bytes(WithChar(lines, 10, 1, '\x01')), "kkkkkkkkkk0k", false},
         {"byte above ASCII", bytes(WithChar(lines, 11, 18, '\xff')), "kkkkkkkkkkk0", false},
         {"NUL byte", bytes(WithChar(lines, 0, 9, '\0')), "0kkkkkkkkkkk", false},
@@ -313,6 +324,7 @@ TEST(HighScoreFile, DamagedInputsKeepEveryGoodEntry) {
         {"extra lines and trailing bytes", bytes(good + lines[0] + "\"junk\"\r\n" + blob), "kkkkkkkkkkkk", false},
         {"binary blob", bytes(blob), "000000000000", false},
         {"one huge line", bytes(std::string(1 << 20, 'A') + good), "000000000000", false},
+        {"line cut off at the read limit", bytes(cutAtLimit), "kkkkkkkkkk00", false},
         {"huge file after good lines",
          [&](const std::string& path) {
              WriteBytes(path, good);
