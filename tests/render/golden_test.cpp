@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/platform/png.h"
+#include "game/flow_helpers.h"
 #include "support/test_support.h"
 
 namespace {
@@ -92,6 +92,23 @@ TEST(GoldenFrames, ScriptedMatchLooksAsKept) {
         EXPECT_LE(differing, ShareTolerance * pixels) << f.File << " (" << f.Shows << "): " << differing
                                                       << " pixels differ; the shot is " << shot;
     }
+}
+
+TEST(GoldenFrames, MenuSwitchesActFromTheNextFrameAndRingsWaitWhileOff) {
+    // Player 1 re-enters in frame 251 (wait 390); its rings then live for 20 drawn frames.
+    FlowRun run("menu");
+    run.Play({{1, "down down"}, {29, "up down"}, {30, "down space"}, {31, "up space"}, {74, "down space"},
+              {120, "up space"}, {360, "down c"}, {372, "up c"}, {398, "menu circle"}, {398, "menu shadow"},
+              {398, "menu wall"}, {404, "menu circle"}},
+             {397, 398, 399, 404, 405});
+    EXPECT_EQ(run.At(399, "DrawSettings"), 0);
+    const long long drawn = run.At(397, "Life", 10);
+    ASSERT_GT(drawn, 2) << "the rings must be alive for this check";
+    EXPECT_EQ(run.At(398, "Life", 10), drawn - 1) << "aged in the last frame before the click";
+    EXPECT_EQ(run.At(399, "Life", 10), drawn - 1);
+    EXPECT_EQ(run.At(404, "Life", 10), drawn - 1) << "rings wait while switched off";
+    EXPECT_EQ(run.At(405, "Life", 10), drawn - 2) << "and go on once switched on again";
+    EXPECT_EQ(run.At(405, "DrawSettings"), 2);
 }
 
 }  // namespace
