@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -20,14 +21,37 @@ bool ToPixel(double v, int& out) {
 
 Colour* Row(Surface& s, int y) { return s.Pixels.data() + y * SurfaceWidth; }
 
-// Horizontal run from x1 to x2 (x1 <= x2) on row y, clipped.
-void FillSpan(Surface& s, int y, int x1, int x2, Colour colour) {
-    if (y < 0 || y > LastY) return;
+// Four pixels per operation (a GCC/Clang vector type): the compiler at -O2 leaves these
+// loops scalar, and they run for every fill and whole-picture copy of every frame.
+using Pixels4 = Colour __attribute__((vector_size(16)));
+
+inline Pixels4 Load4(const Colour* p) {
+    Pixels4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void Store4(Colour* p, Pixels4 v) { std::memcpy(p, &v, sizeof v); }
+
+void FillPixels(Colour* p, int count, Colour colour) {
+    const Pixels4 four = {colour, colour, colour, colour};
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Store4(p + i, four);
+        Store4(p + i + 4, four);
+    }
+    for (; i < count; ++i) p[i] = colour;
+}
+
+// Horizontal run from x1 to x2 on a row, clipped at the sides; nothing when x1 > x2.
+inline void FillRowSpan(Colour* row, int x1, int x2, Colour colour) {
     x1 = std::max(x1, 0);
     x2 = std::min(x2, LastX);
-    if (x1 > x2) return;
-    Colour* row = Row(s, y);
-    std::fill(row + x1, row + x2 + 1, colour);
+    if (x1 <= x2) FillPixels(row + x1, x2 - x1 + 1, colour);
+}
+
+void FillSpan(Surface& s, int y, int x1, int x2, Colour colour) {
+    if (y >= 0 && y <= LastY) FillRowSpan(Row(s, y), x1, x2, colour);
 }
 
 void FillRect(Surface& s, int x1, int y1, int x2, int y2, Colour colour) {
@@ -36,10 +60,7 @@ void FillRect(Surface& s, int x1, int y1, int x2, int y2, Colour colour) {
     y1 = std::max(y1, 0);
     y2 = std::min(y2, LastY);
     if (x1 > x2 || y1 > y2) return;
-    for (int y = y1; y <= y2; ++y) {
-        Colour* row = Row(s, y);
-        std::fill(row + x1, row + x2 + 1, colour);
-    }
+    for (int y = y1; y <= y2; ++y) FillPixels(Row(s, y) + x1, x2 - x1 + 1, colour);
 }
 
 void DrawColumn(Surface& s, int x, int y1, int y2, Colour colour) {
@@ -60,20 +81,68 @@ bool ToRect(double x1, double y1, double x2, double y2, int& left, int& top, int
     return true;
 }
 
-// Largest x >= 0 inside the ellipse of half-axes rx + 1/2 and ry + 1/2 on row dy, or -1
-// past its end. The half-pixel margin gives the pixels a midpoint tracer would pick.
-int HalfWidthAt(int64_t rx, int64_t ry, int64_t dy) {
-    if (dy > ry) return -1;
-    const __int128 a = 2 * rx + 1;
-    const __int128 b = 2 * ry + 1;
-    // x is inside when 4 x^2 b^2 <= a^2 (b^2 - 4 dy^2).
-    const __int128 limit = a * a * (b * b - 4 * static_cast<__int128>(dy) * dy);
-    const __int128 scale = 4 * b * b;
-    const double ratio = static_cast<double>(limit) / static_cast<double>(scale);
-    int64_t x = static_cast<int64_t>(std::sqrt(std::max(ratio, 0.0)));
-    while (x > 0 && scale * x * x > limit) --x;
+// One row of an ellipse: outline from width down to inner on both sides of cx, fill between.
+// Inside: the whole ellipse is known to lie on the picture, so nothing needs clipping.
+template <bool Inside>
+inline void PaintEllipseRow(Surface& s, int64_t rowY, int cx, int width, int inner, Colour outline, bool solid) {
+    if (!Inside && (rowY < 0 || rowY > LastY)) return;
+    Colour* row = Row(s, static_cast<int>(rowY));
+    if (Inside) {
+        if (inner == width) {
+            row[cx - width] = outline;
+            row[cx + width] = outline;
+        } else {
+            for (int px = cx - width; px <= cx - inner; ++px) row[px] = outline;
+            for (int px = cx + inner; px <= cx + width; ++px) row[px] = outline;
+        }
+        if (solid && inner > 0) FillPixels(row + cx - inner + 1, 2 * inner - 1, s.FillColor);
+        return;
+    }
+    const int leftFrom = std::max(cx - width, 0), leftTo = std::min(cx - inner, LastX);
+    const int rightFrom = std::max(cx + inner, 0), rightTo = std::min(cx + width, LastX);
+    for (int px = leftFrom; px <= leftTo; ++px) row[px] = outline;
+    for (int px = rightFrom; px <= rightTo; ++px) row[px] = outline;
+    const int fillFrom = std::max(cx - inner + 1, 0), fillTo = std::min(cx + inner - 1, LastX);
+    if (solid && fillFrom <= fillTo) FillPixels(row + fillFrom, fillTo - fillFrom + 1, s.FillColor);
+}
+
+// Rows dyFirst..dyLast of the ellipse centred on (cx, cy), mirrored above and below. A
+// pixel is inside when it lies within half-axes rx + 1/2 and ry + 1/2, the pixels a midpoint
+// tracer would pick: on row dy that is 4 x^2 b^2 <= a^2 (b^2 - 4 dy^2), a = 2 rx + 1,
+// b = 2 ry + 1. The half-width is walked down row by row with additions only; Int must hold
+// a^2 b^2.
+template <typename Int, bool Inside>
+void DrawEllipseRows(Surface& s, int cx, int cy, int64_t rx, int64_t ry, int64_t dyFirst, int64_t dyLast,
+                     Colour outline, bool solid) {
+    const Int a = 2 * static_cast<Int>(rx) + 1;
+    const Int b = 2 * static_cast<Int>(ry) + 1;
+    const Int a2 = a * a;
+    const Int scale = 4 * b * b;
+    const Int dy0 = dyFirst;
+    Int limit = a2 * (b * b - 4 * dy0 * dy0);
+    Int x = static_cast<Int>(std::sqrt(std::max(static_cast<double>(limit) / static_cast<double>(scale), 0.0)));
+    while (x >= 0 && scale * x * x > limit) --x;
     while (scale * (x + 1) * (x + 1) <= limit) ++x;
-    return static_cast<int>(x);
+    Int scaledSquare = scale * x * x;  // kept equal to scale * x^2, also at x = -1
+    for (int64_t dy = dyFirst; dy <= dyLast; ++dy) {
+        const int width = static_cast<int>(x);
+        limit -= a2 * 4 * (2 * static_cast<Int>(dy) + 1);
+        // Along the steep sides the half-width shrinks by at most one a row: take that step
+        // without a branch, and loop only on the flat parts near the top and bottom.
+        const bool shrink = x >= 0 && scaledSquare > limit;
+        scaledSquare -= shrink ? scale * (2 * x - 1) : 0;
+        x -= shrink;
+        while (x >= 0 && scaledSquare > limit) {
+            scaledSquare -= scale * (2 * x - 1);
+            --x;
+        }
+        // The outline on this row reaches inwards to where the next row's ends, so the
+        // flat parts near the top and bottom close without gaps.
+        const int inner = std::min(width, static_cast<int>(x) + 1);
+        // At dy 0 both calls paint the same row, which costs less than a test.
+        PaintEllipseRow<Inside>(s, cy + dy, cx, width, inner, outline, solid);
+        PaintEllipseRow<Inside>(s, cy - dy, cx, width, inner, outline, solid);
+    }
 }
 
 void BlendPixel(Colour& pixel, Colour colour, unsigned coverage) {
@@ -244,21 +313,12 @@ void DrawCircle(Surface& s, double x, double y, double radius, Colour outline, d
     }
     dyLast = std::min(dyLast, ry);
     const bool solid = s.Fill == FillStyle::Solid;
-    int width = HalfWidthAt(rx, ry, dyFirst);
-    for (int64_t dy = dyFirst; dy <= dyLast; ++dy) {
-        const int next = HalfWidthAt(rx, ry, dy + 1);
-        // The outline on this row reaches inwards to where the next row's ends, so the
-        // flat parts near the top and bottom close without gaps.
-        const int inner = std::min(width, next + 1);
-        for (int side = 0; side < (dy == 0 ? 1 : 2); ++side) {
-            const int rowY = static_cast<int>(side == 0 ? cy + dy : cy - dy);
-            if (rowY < 0 || rowY > LastY) continue;
-            if (solid && inner > 0) FillSpan(s, rowY, cx - inner + 1, cx + inner - 1, s.FillColor);
-            FillSpan(s, rowY, cx - width, cx - inner, outline);
-            FillSpan(s, rowY, cx + inner, cx + width, outline);
-        }
-        width = next;
-    }
+    if (cx - rx >= 0 && cx + rx <= LastX && cy - ry >= 0 && cy + ry <= LastY)
+        DrawEllipseRows<int64_t, true>(s, cx, cy, rx, ry, 0, ry, outline, solid);
+    else if (std::max(rx, ry) < 16000)
+        DrawEllipseRows<int64_t, false>(s, cx, cy, rx, ry, dyFirst, dyLast, outline, solid);
+    else
+        DrawEllipseRows<__int128, false>(s, cx, cy, rx, ry, dyFirst, dyLast, outline, solid);
 }
 
 void PrintText(Surface& s, std::string_view utf8) {
@@ -277,18 +337,22 @@ void PrintText(Surface& s, std::string_view utf8) {
 }
 
 void CopySurface(Surface& dst, const Surface& src, RasterOp op) {
-    Colour* d = dst.Pixels.data();
-    const Colour* from = src.Pixels.data();
-    const size_t n = dst.Pixels.size();
+    // A surface ANDed or ORed with itself stays as it is; otherwise the two never overlap,
+    // which lets the loops below run on whole vectors.
+    if (&dst == &src) return;
+    Colour* __restrict d = dst.Pixels.data();
+    const Colour* __restrict from = src.Pixels.data();
+    constexpr size_t n = SurfaceWidth * SurfaceHeight;
+    static_assert(n % 4 == 0);
     switch (op) {
         case RasterOp::SrcCopy:
-            if (d != from) std::copy(from, from + n, d);
+            std::memcpy(d, from, n * sizeof(Colour));
             break;
         case RasterOp::SrcAnd:
-            for (size_t i = 0; i < n; ++i) d[i] &= from[i];
+            for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) & Load4(from + i));
             break;
         case RasterOp::SrcPaint:
-            for (size_t i = 0; i < n; ++i) d[i] |= from[i];
+            for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) | Load4(from + i));
             break;
     }
 }
