@@ -98,10 +98,15 @@ inline void PaintEllipseRow(Surface& s, int64_t rowY, int cx, int width, int inn
         if (solid && inner > 0) FillPixels(row + cx - inner + 1, 2 * inner - 1, s.FillColor);
         return;
     }
-    const int leftFrom = std::max(cx - width, 0), leftTo = std::min(cx - inner, LastX);
-    const int rightFrom = std::max(cx + inner, 0), rightTo = std::min(cx + width, LastX);
-    for (int px = leftFrom; px <= leftTo; ++px) row[px] = outline;
-    for (int px = rightFrom; px <= rightTo; ++px) row[px] = outline;
+    if (inner == width) {
+        if (static_cast<unsigned>(cx - width) <= LastX) row[cx - width] = outline;
+        if (static_cast<unsigned>(cx + width) <= LastX) row[cx + width] = outline;
+    } else {
+        const int leftFrom = std::max(cx - width, 0), leftTo = std::min(cx - inner, LastX);
+        const int rightFrom = std::max(cx + inner, 0), rightTo = std::min(cx + width, LastX);
+        for (int px = leftFrom; px <= leftTo; ++px) row[px] = outline;
+        for (int px = rightFrom; px <= rightTo; ++px) row[px] = outline;
+    }
     const int fillFrom = std::max(cx - inner + 1, 0), fillTo = std::min(cx + inner - 1, LastX);
     if (solid && fillFrom <= fillTo) FillPixels(row + fillFrom, fillTo - fillFrom + 1, s.FillColor);
 }
