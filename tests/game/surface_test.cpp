@@ -325,16 +325,19 @@ TEST(SurfaceCircle, SolidCircleIsFilledInsideTheOutline) {
 }
 
 TEST(SurfaceCircle, ClippingKeepsThePixelsOfTheWholeCircle) {
-    for (FillStyle style : {FillStyle::Transparent, FillStyle::Solid}) {
-        auto clipped = WhiteSurface(), whole = WhiteSurface();
-        for (Surface* s : {clipped.get(), whole.get()}) {
-            s->Fill = style;
-            s->FillColor = Blue;
+    for (double aspect : {1.0, 0.8}) {
+        for (FillStyle style : {FillStyle::Transparent, FillStyle::Solid}) {
+            SCOPED_TRACE(testing::Message() << "aspect " << aspect << " solid " << (style == FillStyle::Solid));
+            auto clipped = WhiteSurface(), whole = WhiteSurface();
+            for (Surface* s : {clipped.get(), whole.get()}) {
+                s->Fill = style;
+                s->FillColor = Blue;
+            }
+            DrawCircle(*clipped, 10, 20, 40, Red, aspect);
+            DrawCircle(*whole, 110, 120, 40, Red, aspect);
+            ExpectSameAfterShift(*clipped, *whole, 100, 100, Red);
+            ExpectSameAfterShift(*clipped, *whole, 100, 100, Blue);
         }
-        DrawCircle(*clipped, 10, 20, 40, Red, 0.8);
-        DrawCircle(*whole, 110, 120, 40, Red, 0.8);
-        ExpectSameAfterShift(*clipped, *whole, 100, 100, Red);
-        ExpectSameAfterShift(*clipped, *whole, 100, 100, Blue);
     }
 }
 

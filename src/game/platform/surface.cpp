@@ -9,6 +9,7 @@ namespace {
 // Far beyond any sensible drawing, yet small enough that products of two stay exact.
 constexpr double CoordinateLimit = 1 << 24;
 constexpr int RadiusLimit = 1 << 20;
+constexpr int MaxTracedRadius = 320;
 constexpr int LastX = SurfaceWidth - 1;
 constexpr int LastY = SurfaceHeight - 1;
 
@@ -109,6 +110,41 @@ inline void PaintEllipseRow(Surface& s, int64_t rowY, int cx, int width, int inn
     }
     const int fillFrom = std::max(cx - inner + 1, 0), fillTo = std::min(cx + inner - 1, LastX);
     if (solid && fillFrom <= fillTo) FillPixels(row + fillFrom, fillTo - fillFrom + 1, s.FillColor);
+}
+
+// The outline of a circle, the same pixels as DrawEllipseRows gives, traced over one octant
+// (the rows where it is at least as wide as high) and mirrored eight ways. The impact rings
+// are dozens of these a frame; this skips the flat rows, whose spans cost the most.
+template <bool Inside>
+void DrawCircleOutline(Surface& s, int cx, int cy, int64_t r, Colour outline) {
+    auto plot = [&](int px, int py) {
+        if (Inside || (static_cast<unsigned>(px) <= LastX && static_cast<unsigned>(py) <= LastY))
+            Row(s, py)[px] = outline;
+    };
+    const int64_t a = 2 * r + 1;
+    const int64_t a2 = a * a;
+    const int64_t scale = 4 * a2;
+    int64_t limit = a2 * a2;
+    int64_t x = r;
+    int64_t scaledSquare = scale * x * x;
+    for (int dy = 0; x >= dy; ++dy) {
+        const int width = static_cast<int>(x);
+        limit -= a2 * 4 * (2 * static_cast<int64_t>(dy) + 1);
+        while (x >= 0 && scaledSquare > limit) {
+            scaledSquare -= scale * (2 * x - 1);
+            --x;
+        }
+        for (int px = std::max(std::min(width, static_cast<int>(x) + 1), dy); px <= width; ++px) {
+            plot(cx + px, cy + dy);
+            plot(cx - px, cy + dy);
+            plot(cx + px, cy - dy);
+            plot(cx - px, cy - dy);
+            plot(cx + dy, cy + px);
+            plot(cx - dy, cy + px);
+            plot(cx + dy, cy - px);
+            plot(cx - dy, cy - px);
+        }
+    }
 }
 
 // Rows dyFirst..dyLast of the ellipse centred on (cx, cy), mirrored above and below. A
@@ -318,7 +354,16 @@ void DrawCircle(Surface& s, double x, double y, double radius, Colour outline, d
     }
     dyLast = std::min(dyLast, ry);
     const bool solid = s.Fill == FillStyle::Solid;
-    if (cx - rx >= 0 && cx + rx <= LastX && cy - ry >= 0 && cy + ry <= LastY)
+    const bool inside = cx - rx >= 0 && cx + rx <= LastX && cy - ry >= 0 && cy + ry <= LastY;
+    // Tracing an octant visits off-picture points of a clipped circle, so only modest ones.
+    if (!solid && rx == ry && (inside || rx <= MaxTracedRadius)) {
+        if (inside)
+            DrawCircleOutline<true>(s, cx, cy, rx, outline);
+        else
+            DrawCircleOutline<false>(s, cx, cy, rx, outline);
+        return;
+    }
+    if (inside)
         DrawEllipseRows<int64_t, true>(s, cx, cy, rx, ry, 0, ry, outline, solid);
     else if (std::max(rx, ry) < 16000)
         DrawEllipseRows<int64_t, false>(s, cx, cy, rx, ry, dyFirst, dyLast, outline, solid);
