@@ -75,6 +75,8 @@ struct FlowRun {
         std::string error;
         ASSERT_TRUE(ParseScript(Script(std::move(events), dumpWaits), Game.Events, error)) << error;
         Game.W().Playback = &Game.Events;
+        Game.W().PlaybackNext = 0;
+        Game.W().PlaybackEnded = false;
         Game.W().EndWhenPlaybackEnds = true;
     }
 
