@@ -127,4 +127,20 @@ TEST(SetupFlow, ShiftGoesBackAPageThenToTheTitle) {
     EXPECT_EQ(title.At(S + 15 + Wipe5Frames, "MenuGotitleEnabled"), 0);
 }
 
+TEST(SetupFlow, BackToTitleItemLeavesAtOnce) {
+    struct Case {
+        const char* Name;
+        uint32_t Wait;
+    } cases[] = {{"in a frame", S + 5}, {"in the page-turn wipe", S + 20}};
+    for (const Case& c : cases) {
+        FlowRun run(std::to_string(c.Wait));
+        const uint32_t title = c.Wait + Wipe5Frames + 1;  // the menu's wipe, then the title
+        run.Play(Join({ChooseSingleGame(), Hold("space", S, S + 15), {{c.Wait, "menu gotitle"}}}), {title - 1, title});
+        EXPECT_EQ(run.ScreenAt(title - 1), "BackToTitle") << c.Name;
+        EXPECT_EQ(run.ScreenAt(title), "Title") << c.Name;
+        EXPECT_EQ(run.At(title, "GameMode"), 0) << c.Name;
+        EXPECT_EQ(run.At(title, "MenuGotitleEnabled"), 0) << c.Name;
+    }
+}
+
 }  // namespace
