@@ -274,6 +274,53 @@ TEST(RoundEndFlow, DrawnSingleGameGoesToOvertimeAndBackToItsSetup) {
     }
 }
 
+struct Tint {
+    int Blue = 0, Red = 0;
+};
+
+// Blue and red pixels of PicMain between two rows (the result texts' colours).
+Tint TintBetween(const Form1& w, int top, int bottom) {
+    Tint t;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < SurfaceWidth; ++x) {
+            const Colour c = PixelAt(w.PicMain, x, y);
+            if (BlueOf(c) > RedOf(c) + 60) ++t.Blue;
+            if (RedOf(c) > BlueOf(c) + 60) ++t.Red;
+        }
+    return t;
+}
+
+// The picture left on screen at the pause after the result: "PLAYER n" stands in the
+// rows 32 to 61, "YOU WIN!", "YOU LOSE" and "WIN!" below; the points above row 30.
+TEST(RoundEndFlow, ResultTextFollowsTheOpponentSetting) {
+    struct Case {
+        const char* Name;
+        uint8_t PlayMode;
+        Fighters F;
+        bool TopBlue, TopRed, LowBlue, LowRed;
+    } cases[] = {
+        {"YOU WIN!", 0, {3, 5, 0, 5, false}, false, false, true, false},
+        {"YOU LOSE", 0, {0, 5, 3, 5, false}, false, false, false, true},
+        {"PLAYER 1 WIN!", 1, {3, 5, 0, 5, false}, true, false, true, false},
+        {"PLAYER 2 WIN!", 1, {0, 5, 3, 5, false}, false, true, false, true},
+        {"DRAW", 1, {0, 5, 0, 5, false}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        RoundEndRun run(std::to_string(&c - cases));
+        run.G.GameMode = ModeSingleGame;
+        run.G.PlayMode = c.PlayMode;
+        SetFighters(run.G, c.F);
+        EXPECT_EQ(run.Play({{RingOutWaits, "menu gotitle"}}), Screen::BackToTitle);
+        const Tint top = TintBetween(run.W, 32, 62), low = TintBetween(run.W, 62, 160);
+        EXPECT_EQ(top.Blue > 0, c.TopBlue) << c.Name;
+        EXPECT_EQ(top.Red > 0, c.TopRed) << c.Name;
+        EXPECT_EQ(low.Blue > 0, c.LowBlue) << c.Name;
+        EXPECT_EQ(low.Red > 0, c.LowRed) << c.Name;
+        EXPECT_GT(TintBetween(run.W, 0, 30).Blue, 0) << c.Name << ": player 1's points";
+        EXPECT_GT(TintBetween(run.W, 0, 30).Red, 0) << c.Name << ": player 2's points";
+    }
+}
+
 // Pixels of the rank text's colour, a blue that the other texts do not have.
 int RankTextPixels(const Form1& w) {
     int n = 0;
