@@ -1,6 +1,8 @@
 #include "game/flow.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 #include "game/game_state.h"
 #include "game/random.h"
@@ -10,6 +12,16 @@
 
 Screen StopScreen(const GameState& g, const Form1&) {
     return g.QuitRequested ? Screen::Quit : Screen::BackToTitle;
+}
+
+void SaveScores(GameState& g, Form1& w) {
+    std::string error;
+    if (SaveHighScores(g, w.ScoresPath, &error)) {
+        w.ScoresSaveFailed = false;
+        return;
+    }
+    if (!w.ScoresSaveFailed) std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+    w.ScoresSaveFailed = true;
 }
 
 Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
@@ -23,7 +35,7 @@ Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
     w.PicBack.Fill = FillStyle::Solid;
     SetDefaultGameState(g);
     LoadHighScores(g, w.ScoresPath);
-    SaveHighScores(g, w.ScoresPath);
+    SaveScores(g, w);
     if (options.Demo) {
         g.ComDrivesBoth = 1;
         w.Menu.GotitleEnabled = false;

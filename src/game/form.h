@@ -43,6 +43,7 @@ struct Form1 {
     bool PlaybackEnded = false;     // a headless script has run out of events
     bool EndWhenPlaybackEnds = false;
     std::string ScoresPath = "hiscr.hsc";
+    bool ScoresSaveFailed = false;  // told the player already; said again only after a success
     std::vector<InputEvent> PendingEvents;  // scratch, reused every wait
 };
 

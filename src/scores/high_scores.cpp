@@ -243,10 +243,14 @@ void LoadHighScores(GameState& g, const std::string& path) {
     ReadHighScoreText(g, text);
 }
 
-bool SaveHighScores(GameState& g, const std::string& path) {
+bool SaveHighScores(GameState& g, const std::string& path, std::string* error) {
     std::string text = FormatHighScoreText(g);
     std::string why;
     if (ReplaceFileAtomically(path, text, why)) return true;
+    if (error) {
+        *error = "could not save the high scores to \"" + path + "\" (" + why + "); the file is left as it was.";
+        return false;
+    }
     std::cerr << "korrivanround: could not save the high scores to \"" << path << "\" (" << why
               << "); the file is left as it was.\n";
     return false;

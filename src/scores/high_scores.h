@@ -28,7 +28,8 @@ void SetDefaultHighScores(GameState& g);
 // Reads the table from `path`; problems are reported once on stderr.
 void LoadHighScores(GameState& g, const std::string& path);
 // Writes the table to `path` without ever leaving a broken file; false if it failed.
-bool SaveHighScores(GameState& g, const std::string& path);
+// The reason goes to `error` when given, else to stderr.
+bool SaveHighScores(GameState& g, const std::string& path, std::string* error = nullptr);
 std::string EncodeScoreRecord(GameState& g, int category, int rank);
 void DecodeScoreRecord(std::string_view record, int16_t& stage, int32_t& points);
 
