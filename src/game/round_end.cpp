@@ -6,7 +6,6 @@
 #include "game/flow.h"
 #include "game/game_state.h"
 #include "game/pacing.h"
-#include "scores/high_scores.h"
 #include "screens/screens.h"
 #include "screens/text.h"
 #include "stages/stages.h"
@@ -68,7 +67,7 @@ Screen RunEndOfGame(GameState& g, Form1& w) {
     const int rank = RankTotalScore(g);
     if (rank >= 0) {
         // Saved at once: quitting at "Press Space Key" must not lose the record just shown.
-        SaveHighScores(g, w.ScoresPath);
+        SaveScores(g, w);
         const int r = rank + 1;
         PrintOnBack(w, std::to_string(r) + " 位にランクイン！", 55, 50, RGB(60, 60, 300 - 80 * r),
                     EndOfGameTextSize);

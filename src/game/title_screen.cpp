@@ -1,7 +1,6 @@
 #include "game/flow.h"
 #include "game/game_state.h"
 #include "game/pacing.h"
-#include "scores/high_scores.h"
 #include "screens/screens.h"
 #include "stages/stages.h"
 
@@ -73,7 +72,7 @@ Screen StartChosenMode(GameState& g, Form1& w) {
 Screen RunTitleScreen(GameState& g, Form1& w) {
     w.ScreenName = "Title";
     ClearSurface(w.PicBack);
-    SaveHighScores(g, w.ScoresPath);
+    SaveScores(g, w);
     w.Menu.GotitleEnabled = false;
     if (g.GameMode >= 3) g.GameMode = 0;
     uint8_t recordsPage = 0;
