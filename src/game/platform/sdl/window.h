@@ -1,8 +1,10 @@
 // The real window: SDL with a Dear ImGui menu bar.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/platform/platform.h"
 
@@ -12,3 +14,14 @@ struct WindowOptions {
 
 // nullptr and a message in `error` when there is no display.
 std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options, std::string& error);
+
+// What tools and tests may ask of the window beyond the game's contract.
+struct WindowPlatform : Platform {
+    // The window's picture as it is shown, menu bar included, as 0xRRGGBB values row by row.
+    virtual bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) = 0;
+    virtual int PictureScale() const = 0;
+    virtual int MenuBarHeight() const = 0;
+};
+
+// Only one window at a time (SDL's video and the menu bar's context are per process).
+std::unique_ptr<WindowPlatform> OpenWindow(const WindowOptions& options, std::string& error);
