@@ -220,11 +220,31 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     // memory, not through a GL context that is itself emulated on the CPU.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    // SDL would settle for a window nobody sees (its offscreen driver) rather than fail.
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool chosen = requested && *requested;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!chosen && !(x11 && *x11) && !(wayland && *wayland)) {
+        error = "no display to open a window on (DISPLAY is not set; --headless runs without one)";
+        return false;
+    }
+    // Only X named: no Wayland attempt, whose library complains on stderr when it finds none.
+    const bool onlyX = !chosen && !(wayland && *wayland);
+    if (onlyX) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (onlyX) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!started) {
+        error = std::string("no display to open a window on (cannot reach ") + (onlyX ? "DISPLAY " + std::string(x11) : "the display") +
+                ": " + SDL_GetError() + ")";
         return false;
     }
     VideoStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy") || !std::strcmp(driver, "evdev"))) {
+        error = "no display to open a window on (cannot reach the display named by DISPLAY)";
+        return false;
+    }
     // Sleeps that end within a few microseconds of their time, so frames stay even
     // without spinning the processor (what a 1 ms timer resolution does elsewhere).
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);

@@ -1,0 +1,305 @@
+// The real host: which physical keys the game's codes stand for, where the picture goes
+// in the window, and (when a display is at hand) the window itself.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "game/platform/sdl/keymap.h"
+#include "game/platform/sdl/layout.h"
+#include "game/platform/sdl/window.h"
+
+namespace {
+
+TEST(HostKeys, ScancodesMapToTheGamesKeyCodes) {
+    struct Case {
+        SDL_Scancode Scancode;
+        uint8_t Vk;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_Z, Vk::Z},
+        {SDL_SCANCODE_C, Vk::C},
+        {SDL_SCANCODE_X, Vk::X},
+        {SDL_SCANCODE_PERIOD, Vk::Period},
+        {SDL_SCANCODE_SLASH, Vk::Slash},
+        {SDL_SCANCODE_INTERNATIONAL1, Vk::Oem102},  // JIS: right of the slash
+        {SDL_SCANCODE_NONUSBACKSLASH, Vk::Oem102},  // ISO: left of Z
+        {SDL_SCANCODE_APOSTROPHE, Vk::Oem102},      // US keyboards have neither
+        {SDL_SCANCODE_SPACE, Vk::Space},
+        {SDL_SCANCODE_LSHIFT, Vk::Shift},
+        {SDL_SCANCODE_RSHIFT, Vk::Shift},
+        {SDL_SCANCODE_RETURN, Vk::Enter},
+        {SDL_SCANCODE_KP_ENTER, Vk::Enter},
+        {SDL_SCANCODE_LEFT, Vk::Left},
+        {SDL_SCANCODE_UP, Vk::Up},
+        {SDL_SCANCODE_RIGHT, Vk::Right},
+        {SDL_SCANCODE_DOWN, Vk::Down},
+        {SDL_SCANCODE_ESCAPE, Vk::Escape},
+        // Keys the game does not read, shortcuts included.
+        {SDL_SCANCODE_A, 0},
+        {SDL_SCANCODE_Q, 0},
+        {SDL_SCANCODE_F7, 0},
+        {SDL_SCANCODE_F11, 0},
+        {SDL_SCANCODE_INTERNATIONAL3, 0},  // the yen key by the backspace
+        {SDL_SCANCODE_BACKSLASH, 0},
+        {SDL_SCANCODE_LCTRL, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VirtualKeyOf(c.Scancode), c.Vk) << SDL_GetScancodeName(c.Scancode);
+}
+
+TEST(HostLayout, DefaultScaleFitsTheDesktopComfortably) {
+    struct Case {
+        int Width, Height, Bar, Scale;
+    };
+    const Case cases[] = {
+        {1280, 800, 22, 3},   // the Xvfb screen the pacing is measured on
+        {1920, 1080, 22, 4},  // height decides
+        {1366, 768, 22, 3},
+        {3840, 2160, 22, 9},
+        {640, 480, 22, 1},
+        {200, 100, 22, 1},  // never below 1
+    };
+    for (const Case& c : cases) {
+        const int s = ChooseScale(c.Width, c.Height, c.Bar);
+        EXPECT_EQ(s, c.Scale) << c.Width << "x" << c.Height;
+        if (s > 1) {
+            EXPECT_LE(300 * s, c.Width);
+            EXPECT_LE(200 * s + c.Bar, c.Height);
+        }
+    }
+}
+
+TEST(HostLayout, PictureSitsBelowTheBarAtAWholeScaleAndIsLetterboxed) {
+    struct Case {
+        int Width, Height, Bar;
+        PictureRect Expected;
+    };
+    const Case cases[] = {
+        {900, 622, 22, {0, 22, 900, 600, 3}},      // the window's own size: fills it exactly
+        {1280, 800, 22, {190, 22 + 89, 900, 600, 3}},  // fullscreen: centred below the bar
+        {1920, 1080, 22, {210, 22 + 29, 1500, 1000, 5}},
+        {1000, 622, 22, {50, 22, 900, 600, 3}},    // one spare side: centred across
+        {250, 150, 22, {-25, 22 - 36, 300, 200, 1}},  // too small: scale 1, centred and clipped
+    };
+    for (const Case& c : cases) {
+        const PictureRect r = FitPicture(c.Width, c.Height, c.Bar);
+        SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height);
+        EXPECT_EQ(r.Scale, c.Expected.Scale);
+        EXPECT_EQ(r.X, c.Expected.X);
+        EXPECT_EQ(r.Y, c.Expected.Y);
+        EXPECT_EQ(r.Width, c.Expected.Width);
+        EXPECT_EQ(r.Height, c.Expected.Height);
+    }
+}
+
+// Window tests need an X display (scripts run them under Xvfb when it is installed).
+class HostWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+        WindowOptions options;
+        options.Scale = 2;
+        std::string error;
+        Window = OpenWindow(options, error);
+        if (!Window) GTEST_SKIP() << "cannot open a window: " << error;
+    }
+
+    std::vector<InputEvent> Poll() {
+        std::vector<InputEvent> out;
+        Window->PollEvents(out);
+        return out;
+    }
+
+    static void PushKey(SDL_Scancode sc, bool down, uint16_t mod = KMOD_NONE, bool repeat = false) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+
+    std::unique_ptr<WindowPlatform> Window;
+};
+
+std::string Describe(const std::vector<InputEvent>& events) {
+    std::string s;
+    for (const InputEvent& e : events) {
+        switch (e.Type) {
+            case InputEvent::Kind::KeyDown: s += "down " + std::to_string(e.Key) + "; "; break;
+            case InputEvent::Kind::KeyUp: s += "up " + std::to_string(e.Key) + "; "; break;
+            case InputEvent::Kind::Menu: s += "menu " + std::to_string(static_cast<int>(e.Item)) + "; "; break;
+            case InputEvent::Kind::Close: s += "close; "; break;
+            default: s += "other; "; break;
+        }
+    }
+    return s;
+}
+
+TEST_F(HostWindow, ShowsThePictureScaledBelowTheMenuBarAndKeepsUpWithChanges) {
+    EXPECT_EQ(Window->PictureScale(), 2);
+    const int bar = Window->MenuBarHeight();
+    EXPECT_GE(bar, 16);
+
+    auto g = std::make_unique<Surface>();
+    for (int y = 0; y < SurfaceHeight; ++y)
+        for (int x = 0; x < SurfaceWidth; ++x)
+            g->Pixels[y * SurfaceWidth + x] = RGB(x % 256, y, (x * 7 + y * 3) % 256);
+    MenuState menu;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    auto check = [&](const char* when) {
+        ASSERT_TRUE(Window->ReadWindowPixels(pixels, width, height));
+        ASSERT_EQ(width, 600);
+        ASSERT_EQ(height, bar + 400);
+        int wrong = 0;
+        for (int y = 0; y < 400 && wrong < 5; ++y) {
+            for (int x = 0; x < 600 && wrong < 5; ++x) {
+                const Colour c = g->Pixels[(y / 2) * SurfaceWidth + x / 2];
+                const uint32_t expected = static_cast<uint32_t>(RedOf(c)) << 16 | GreenOf(c) << 8 | BlueOf(c);
+                const uint32_t got = pixels[static_cast<size_t>(bar + y) * width + x];
+                if (got != expected) {
+                    ADD_FAILURE() << when << ": window (" << x << ", " << bar + y << ") shows " << std::hex << got
+                                  << ", expected " << expected;
+                    ++wrong;
+                }
+            }
+        }
+    };
+    Window->Present(*g, menu);
+    check("first picture");
+    // Small changes far apart, and one across a whole row: only changed parts are redrawn.
+    g->Pixels[0] = RGB(1, 2, 3);
+    g->Pixels[57 * SurfaceWidth + 299] = RGB(255, 0, 0);
+    for (int x = 0; x < SurfaceWidth; ++x) g->Pixels[199 * SurfaceWidth + x] = Black;
+    Window->Present(*g, menu);
+    check("after small changes");
+    Window->Present(*g, menu);
+    check("unchanged");
+
+    // The menu bar is drawn above the picture, in the light style, not in picture colours.
+    int light = 0;
+    for (int x = 0; x < width; ++x) light += (pixels[static_cast<size_t>(bar / 2) * width + x] & 0xFF) > 180;
+    EXPECT_GT(light, width / 2);
+}
+
+TEST_F(HostWindow, KeysShortcutsAndTheCloseRequestBecomeGameEvents) {
+    Poll();
+    PushKey(SDL_SCANCODE_Z, true);
+    PushKey(SDL_SCANCODE_Z, true, KMOD_NONE, true);  // auto-repeat: not a new press
+    PushKey(SDL_SCANCODE_LSHIFT, true);
+    PushKey(SDL_SCANCODE_RSHIFT, true);
+    PushKey(SDL_SCANCODE_LSHIFT, false);  // the other shift is still down
+    PushKey(SDL_SCANCODE_APOSTROPHE, true);
+    PushKey(SDL_SCANCODE_A, true);  // not a game key
+    PushKey(SDL_SCANCODE_F7, true);
+    PushKey(SDL_SCANCODE_Q, true, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_Q, false, KMOD_LCTRL);
+    PushKey(SDL_SCANCODE_Z, false);
+    EXPECT_EQ(Describe(Poll()), "down 90; down 16; down 226; menu 0; menu 1; up 90; ");
+
+    // Focus lost: whatever is still down comes up, so no key sticks.
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus);
+    EXPECT_EQ(Describe(Poll()), "up 16; up 226; ");
+    PushKey(SDL_SCANCODE_RSHIFT, false);  // its release arrives later: nothing more
+    EXPECT_EQ(Describe(Poll()), "");
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(Describe(Poll()), "close; ");
+}
+
+TEST_F(HostWindow, MenusAnswerTheMouseAndKeepTheKeysFromTheGame) {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if (session && *session) GTEST_SKIP() << "a desktop session: the user's pointer is left alone";
+    SDL_Window* native = nullptr;
+    for (Uint32 id = 1; id < 1000 && !native; ++id) native = SDL_GetWindowFromID(id);
+    ASSERT_NE(native, nullptr);
+    auto picture = std::make_unique<Surface>();
+    MenuState menu;
+    menu.ShadowChecked = true;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Window->Present(*picture, menu);
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
+    };
+    auto moveTo = [&](int x, int y) {
+        SDL_WarpMouseInWindow(native, x, y);
+        for (int i = 0; i < 30 && SDL_GetMouseFocus() != native; ++i) frames(1);
+        frames(2);
+    };
+    auto click = [&] {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        SDL_PushEvent(&e);
+        frames(1);
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        frames(2);
+    };
+    frames(2);
+    Poll();
+    const int bar = Window->MenuBarHeight();
+    moveTo(90, bar / 2);  // "描画設定", right of "ゲーム"
+    if (SDL_GetMouseFocus() != native) GTEST_SKIP() << "the display does not move the pointer";
+    click();
+    PushKey(SDL_SCANCODE_Z, true);  // the dropped-down menu has the keyboard
+    PushKey(SDL_SCANCODE_Z, false);
+    moveTo(90, bar + 12);  // its first item, "残像"
+    click();
+    EXPECT_EQ(Describe(Poll()), "menu 2; ");
+}
+
+TEST_F(HostWindow, IdleWaitsOutTheClockButReturnsEarlyForEvents) {
+    Poll();
+    uint32_t before = Window->ReadClock();
+    Window->Idle(30);
+    uint32_t after = Window->ReadClock();
+    EXPECT_GE(after - before, 30u);
+    EXPECT_LT(after - before, 1000u);
+
+    // A key pressed during a long pause ends the idle at once; the game handles it and waits on.
+    std::thread presser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PushKey(SDL_SCANCODE_X, true);
+    });
+    before = Window->ReadClock();
+    Window->Idle(1500);
+    after = Window->ReadClock();
+    presser.join();
+    EXPECT_LT(after - before, 1000u);
+    EXPECT_EQ(Describe(Poll()), "down 88; ");
+}
+
+TEST(HostWindowless, NoDisplayGivesAClearError) {
+    const char* saved = std::getenv("DISPLAY");
+    const std::string display = saved ? saved : "";
+    const char* savedWayland = std::getenv("WAYLAND_DISPLAY");
+    const std::string wayland = savedWayland ? savedWayland : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::string error;
+    std::unique_ptr<Platform> window = CreateWindowPlatform(WindowOptions{}, error);
+    if (saved) setenv("DISPLAY", display.c_str(), 1);
+    if (savedWayland) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+}
+
+}  // namespace
