@@ -1,5 +1,7 @@
 #include "physics/geometry.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -22,14 +24,14 @@ float AngleBetween(const PlayerRecord& p, const PlayerRecord& q) {
     const float dx = NonZero(static_cast<float>(static_cast<double>(p.X) - q.X));
     const double t = std::atan((static_cast<double>(p.Y) - q.Y) / dx);
     const double c = p.X < q.X ? 180 : 0;
-    return static_cast<float>(std::fmod(std::nearbyint(t * DegreesPerRadian + 270 + c), 360));
+    return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + c), 360));
 }
 
 // The remainders are floored: a position left of the field (a drift predicted far to the
 // left) must still land on the field and give the shorter way round.
 float WrapDeltaX(const GameState& g, float a, float b) {
-    double d = FlooredMod(std::nearbyint(static_cast<double>(b) + 8), 316) -
-               FlooredMod(std::nearbyint(static_cast<double>(a) + 8), 316);
+    double d = FlooredMod(RoundHalfEven(static_cast<double>(b) + 8), 316) -
+               FlooredMod(RoundHalfEven(static_cast<double>(a) + 8), 316);
     if (g.SideWalls == 0) {
         if (d > 158)
             d -= 316;
@@ -49,4 +51,42 @@ int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s) {
         fighter.Y = static_cast<float>(static_cast<double>(fighter.Y) + fighter.VY);
     } while (!(fighter.Y + 8.0 >= top) && n < std::numeric_limits<int16_t>::max());
     return n;
+}
+
+// The bottom reaches a top first at the first step whose deepest point so far does: the test
+// only grows with y, and a NaN (which never passes) stays NaN once it appears.
+int16_t FallPath::FramesToLand(const GameState& g, const PlayerRecord& fighter, uint8_t s) {
+    const double top = s < MaxSegments ? g.Segments[s].Top : 0;
+    const auto reaches = [top](float y) { return y + 8.0 >= top; };
+    if (!Started || std::bit_cast<uint32_t>(fighter.Y) != std::bit_cast<uint32_t>(StartY) ||
+        std::bit_cast<uint32_t>(fighter.VY) != std::bit_cast<uint32_t>(StartVY)) {
+        Started = true;
+        StartY = Y = fighter.Y;
+        StartVY = VY = fighter.VY;
+        Steps = 0;
+    }
+    if (Steps > 0 && reaches(Deepest[Steps - 1])) {
+        const float* first = std::partition_point(Deepest, Deepest + Steps, [&](float y) { return !reaches(y); });
+        return static_cast<int16_t>(first - Deepest + 1);
+    }
+    // Locals, so the walk is not slowed by stores the compiler must assume alias them.
+    float y = Y, vy = VY, deepest = Steps > 0 ? Deepest[Steps - 1] : 0;
+    int n = Steps;
+    bool reached = false;
+    while (n < Capacity) {
+        vy = static_cast<float>(vy + 0.06);
+        y = static_cast<float>(static_cast<double>(y) + vy);
+        if (n == 0 || y > deepest) deepest = y;
+        Deepest[n++] = deepest;
+        if (reaches(y)) {
+            reached = true;
+            break;
+        }
+    }
+    Y = y;
+    VY = vy;
+    Steps = n;
+    if (reached) return static_cast<int16_t>(n);
+    // Longer falls than the path keeps are walked again in full.
+    return ::FramesToLand(g, fighter, s);
 }

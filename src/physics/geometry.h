@@ -17,3 +17,19 @@ float AngleBetween(const PlayerRecord& p, const PlayerRecord& q);
 float WrapDeltaX(const GameState& g, float a, float b);
 // Frames of free fall until the fighter's bottom reaches the top of segment s; at least 1.
 int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s);
+
+// One free fall, walked once and asked for every floor of a stage pass. Each answer equals
+// FramesToLand's: the same steps, and the first of them whose bottom reaches the top.
+class FallPath {
+public:
+    int16_t FramesToLand(const GameState& g, const PlayerRecord& fighter, uint8_t s);
+
+private:
+    static constexpr int Capacity = 1024;
+    bool Started = false;
+    float StartY = 0, StartVY = 0;  // compared bit for bit
+    float Y = 0;                    // after the last step walked
+    int Steps = 0;
+    float VY = 0;
+    float Deepest[Capacity];         // the largest y so far after each step
+};

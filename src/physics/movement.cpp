@@ -78,7 +78,7 @@ void CountDownDashTimer(PlayerRecord& f) {
 float BearingOfMotion(float vx, float vy) {
     const double c = vx > 0 ? 180 : 0;
     const double t = std::atan(static_cast<double>(vy) / NonZero(vx));
-    return static_cast<float>(std::fmod(std::nearbyint(t * DegreesPerRadian + 270 + c), 360));
+    return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + c), 360));
 }
 
 void RunFighterPass(GameState& g, MatchLocals& m, int p) {

@@ -12,9 +12,30 @@ constexpr double DegreesPerRadian = 57.29577951308238;
 inline double BearingCos(double bearing) { return std::cos((bearing - 90) / DegreesPerRadian); }
 inline double BearingSin(double bearing) { return std::sin((bearing - 90) / DegreesPerRadian); }
 
+// std::nearbyint in the default rounding mode, without the library call: below 2^52 adding
+// 2^52 leaves no fraction bits, so the addition itself rounds halves to even; the sign keeps -0.
+inline double RoundHalfEven(double v) {
+    constexpr double Shift = 4503599627370496.0;  // 2^52
+    const double a = std::fabs(v);
+    if (!(a < Shift)) return std::nearbyint(v);  // already whole, infinite or NaN
+    return std::copysign((a + Shift) - Shift, v);
+}
+
+// std::fmod(a, m) for a whole a, in integers; a zero result keeps the sign of a, as fmod's does.
+inline double WholeRemainder(double a, int m) {
+    if (std::fabs(a) < 2147483648.0) {
+        const auto i = static_cast<int32_t>(a);
+        if (i == a) {
+            const int32_t r = i % m;
+            return r != 0 ? r : std::copysign(0.0, a);
+        }
+    }
+    return std::fmod(a, m);
+}
+
 // Rounded halves to even, then held inside [lo, hi]; a NaN gives lo.
 inline double RoundClamped(double v, double lo, double hi) {
-    const double r = std::nearbyint(v);
+    const double r = RoundHalfEven(v);
     if (!(r >= lo)) return lo;
     return r > hi ? hi : r;
 }
@@ -25,7 +46,7 @@ inline int16_t RoundToInt16(double v) {
 }
 
 // A remainder that is never negative, whatever the sign of a (for m > 0).
-inline double FlooredMod(double a, double m) {
-    const double r = std::fmod(a, m);
+inline double FlooredMod(double a, int m) {
+    const double r = WholeRemainder(a, m);
     return r < 0 ? r + m : r;
 }

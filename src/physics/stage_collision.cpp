@@ -27,7 +27,7 @@ void FlashSegment(WallImpact& flash, uint8_t s, double speed) {
 }
 
 // The fighter's centre brought into -8 .. 307 the way the field wraps.
-double WrappedX(float x) { return std::fmod(std::nearbyint(x + 324.0), 316) - 8; }
+double WrappedX(float x) { return WholeRemainder(RoundHalfEven(x + 324.0), 316) - 8; }
 
 void MoveWall(GameState& g, StageSegment& seg) {
     if (seg.SlideSpeed < 0)
@@ -42,7 +42,7 @@ void MoveWall(GameState& g, StageSegment& seg) {
     }
 }
 
-void TestFloor(GameState& g, MatchLocals& m, int p, uint8_t s) {
+void TestFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& fall) {
     PlayerRecord& f = g.Players[p];
     const StageSegment& seg = g.Segments[s];
     const double b0 = static_cast<double>(f.Y) - f.VY + Radius;
@@ -58,7 +58,7 @@ void TestFloor(GameState& g, MatchLocals& m, int p, uint8_t s) {
     }
     const double nextX = static_cast<double>(f.X) + f.VX;
     if (seg.Left < nextX && nextX < seg.Left + seg.Width && f.Y + Radius <= seg.Top) f.FloorBelow = 1;
-    LookAheadOnFloor(g, m, p, s);
+    LookAheadOnFloor(g, m, p, s, fall);
 }
 
 // After a strike: the bounce, the jump a computer fighter takes over a wall that stopped it,
@@ -90,7 +90,7 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
         if (vx >= -FastBounce)
             f.X = static_cast<float>(left + WallMargin);
         else  // mirrored out by the depth it had entered
-            f.X = static_cast<float>(std::fmod(std::nearbyint(std::fabs(left - w + 8) + left + 8 + 324), 316) - 8);
+            f.X = static_cast<float>(WholeRemainder(RoundHalfEven(std::fabs(left - w + 8) + left + 8 + 324), 316) - 8);
         f.VX = static_cast<float>(speed);
         FinishWallStrike(g, m, p, s, -std::fabs(f.VX) / 2, -std::fabs(f.VX));
     } else if (vx > 0) {
@@ -102,7 +102,7 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
         if (vx <= FastBounce)
             f.X = static_cast<float>(left - WallMargin);
         else
-            f.X = static_cast<float>(std::fmod(std::nearbyint(left - std::fabs(left - w - 8) - 8 + 324), 316) - 8);
+            f.X = static_cast<float>(WholeRemainder(RoundHalfEven(left - std::fabs(left - w - 8) - 8 + 324), 316) - 8);
         f.VX = static_cast<float>(-speed);
         FinishWallStrike(g, m, p, s, std::fabs(f.VX) / 2, -static_cast<double>(f.VX));
     }
@@ -114,10 +114,10 @@ void TestWallEnds(PlayerRecord& f, const StageSegment& seg) {
     const double top = seg.Top;
     if (y + 8 + vy >= top && y - vy <= top && vy >= 0 && std::fabs(vy) < std::fabs(vx)) {
         f.VY = 0;  // glancing over the top end
-    } else if (y >= top && y - vy + 8 <= top && std::fabs(vy) < std::fabs(vx) && std::nearbyint(vy) != 0) {
+    } else if (y >= top && y - vy + 8 <= top && std::fabs(vy) < std::fabs(vx) && RoundHalfEven(vy) != 0) {
         f.VY = static_cast<float>(-vy / WallEndDamping);
     } else if (y + 8 >= top && y - 8 <= top + seg.Height && std::fabs(vy) >= std::fabs(vx) &&
-               std::nearbyint(vy) != 0) {
+               RoundHalfEven(vy) != 0) {
         if (std::floor(x) < seg.Left) f.X = static_cast<float>(x - std::fabs(vx) - 1);
         if (std::floor(f.X) >= seg.Left) f.X = static_cast<float>(f.X + std::fabs(vx) + 1);
     }
@@ -127,13 +127,14 @@ void TestWallEnds(PlayerRecord& f, const StageSegment& seg) {
 
 void RunStagePass(GameState& g, MatchLocals& m, int p) {
     const int count = std::min<int>(g.SegmentCount, MaxSegments);
+    FallPath fall;
     for (int i = 0; i < count; ++i) {
         const uint8_t s = static_cast<uint8_t>(i);
         StageSegment& seg = g.Segments[s];
         MoveWall(g, seg);
         if (g.StartCountdown <= 100) {
             if (seg.Height == 1)
-                TestFloor(g, m, p, s);  // a floor is never tested as a wall side
+                TestFloor(g, m, p, s, fall);  // a floor is never tested as a wall side
             else if (seg.Width == 1)
                 TestWallSides(g, m, p, s);
         }
@@ -183,6 +184,11 @@ void RunFallOutTest(GameState& g, MatchLocals&, int p) {
 }
 
 void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s) {
+    FallPath fall;
+    LookAheadOnFloor(g, m, p, s, fall);
+}
+
+void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& fall) {
     PlayerRecord& f = g.Players[p];
     const StageSegment& seg = g.Segments[s];
     const double L = seg.Left, R = seg.Left + seg.Width, T = seg.Top;
@@ -192,11 +198,11 @@ void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s) {
     const int k = f.HasCollided * f.ComStrength;
     const double crude = 4 * vx * vx + 2 * vx;
     if (k == 0 || (k == 1 && f.VY > 1.5))
-        m.Drift = static_cast<float>(FramesToLand(g, f, s) * vx);
+        m.Drift = static_cast<float>(fall.FramesToLand(g, f, s) * vx);
     else
         m.Drift = static_cast<float>(crude);
 
-    const double px = FlooredMod(std::nearbyint(m.Drift + static_cast<double>(f.X) + 324), 316) - 8;
+    const double px = FlooredMod(RoundHalfEven(m.Drift + static_cast<double>(f.X) + 324), 316) - 8;
 
     if (f.Y + 8.0 <= T && L < px && px < R && f.LandingForecast != 3) {
         f.LandingForecast = 1;

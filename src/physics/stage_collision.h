@@ -11,3 +11,6 @@ void RunStagePass(GameState& g, MatchLocals& m, int p);
 void RunFallOutTest(GameState& g, MatchLocals& m, int p);
 // The look-ahead for floor s, run inside the stage pass.
 void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s);
+// The same, sharing one walked free fall between the floors of a pass.
+class FallPath;
+void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& fall);
