@@ -42,7 +42,7 @@ void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
 }  // namespace
 
 void RequestQuit(GameState& g, Form1&) {
-    // The original also restored the timer resolution here; there is none to restore.
+    // No timer resolution was raised on this host, so there is none to restore.
     g.QuitRequested = 1;
 }
 
@@ -50,7 +50,7 @@ void HandleMenuClick(GameState& g, Form1& w, MenuItem item) {
     switch (item) {
         case MenuItem::End: RequestQuit(g, w); break;
         case MenuItem::Gotitle:
-            // Disabled on the title screen; once on the way there, a second click waits.
+            // Disabled on the title screen; once on the way there, a further click is ignored.
             if (!w.Menu.GotitleEnabled || w.GotitleRequested || w.GoingToTitle) break;
             g.GameMode = 0;
             w.GotitleRequested = true;
@@ -85,7 +85,8 @@ void WaitFrame(GameState& g, Form1& w, int16_t ms) {
     HandlePendingEvents(g, w);
     uint32_t now = w.Os->ReadClock();
     // Unsigned difference: the wrap of the millisecond counter does not disturb it.
-    while (now - g.LastTick < wanted) {
+    // The way back to the title cuts a pause short; the screen gives way at once.
+    while (now - g.LastTick < wanted && !w.GotitleRequested) {
         w.Os->Idle(wanted - (now - g.LastTick));
         HandlePendingEvents(g, w);
         now = w.Os->ReadClock();

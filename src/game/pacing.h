@@ -9,7 +9,8 @@ struct GameState;
 struct Form1;
 
 // Returns once `ms` milliseconds have passed since LastTick, handling pending events
-// meanwhile (at least once), then stores a fresh clock reading in LastTick.
+// meanwhile (at least once), then stores a fresh clock reading in LastTick. The way
+// back to the title ends the wait at once, so that even a long pause gives way.
 void WaitFrame(GameState& g, Form1& w, int16_t ms);
 
 // Runs the handlers of everything pending: keys, menu clicks, the close request,

@@ -80,6 +80,34 @@ TEST_F(PacingFixture, BackToTitleItemActsOnlyWhenEnabledAndOnce) {
     EXPECT_FALSE(W.GotitleRequested);
 }
 
+// The way back to the title does not sit out a long pause; quitting does.
+TEST(PacingWaits, BackToTitleEndsAPauseAtOnceButQuitLetsItFinish) {
+    struct Case {
+        const char* Name;
+        const char* Event;  // during the 1500 ms pause, wait 2
+        uint32_t LastTickAfter;
+    } cases[] = {
+        {"nothing", "2 menu shadow\n", 2500},
+        {"back to the title", "2 menu gotitle\n", 1000},
+        {"quit", "2 menu end\n", 2500},
+    };
+    for (const Case& c : cases) {
+        HeadlessPlatform os;
+        GameState g;
+        Form1 w;
+        InitForm(w, &os, nullptr);
+        w.Menu.GotitleEnabled = true;
+        Script s;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.Event, s, error)) << error;
+        w.Playback = &s;
+        os.Now = 1000;
+        WaitFrame(g, w, 17);
+        WaitFrame(g, w, 1500);
+        EXPECT_EQ(g.LastTick, c.LastTickAfter) << c.Name;
+    }
+}
+
 TEST_F(PacingFixture, ScriptEventsActDuringTheirOwnWait) {
     Script s;
     std::string error;
