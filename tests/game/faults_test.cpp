@@ -26,14 +26,17 @@ bool HasScoreFileShape(const std::string& text) {
     return true;
 }
 
+// Keeps what start-up read, like the high scores, and chooses Single Game.
 void SingleGameSettings(GameState& g) {
-    g.GameMode = ModeSingleGame;
-    g.StageNumber = 0;
-    g.StageLayout = 0;
-    g.TimeLimit = 120;
-    g.StockSetting = 6;
-    g.Players[1].ComPattern = 1;
-    g.Players[1].ComStrength = 1;
+    GameState fresh;
+    SetSingleGameSettings(fresh);
+    g.GameMode = fresh.GameMode;
+    g.StageNumber = fresh.StageNumber;
+    g.StageLayout = fresh.StageLayout;
+    g.TimeLimit = fresh.TimeLimit;
+    g.StockSetting = fresh.StockSetting;
+    g.Players[1].ComPattern = fresh.Players[1].ComPattern;
+    g.Players[1].ComStrength = fresh.Players[1].ComStrength;
 }
 
 struct CloseCase {

@@ -10,14 +10,6 @@
 
 namespace {
 
-void StartSingleGame(GameState& g, int16_t timeLimit) {
-    SetDefaultGameState(g);
-    g.GameMode = ModeSingleGame;
-    g.StageLayout = 0;
-    g.TimeLimit = timeLimit;
-    g.StockSetting = 6;
-}
-
 TEST(MatchKeys, KeysMapToActions) {
     struct Case {
         const char* Name;
@@ -46,7 +38,7 @@ TEST(MatchKeys, KeysMapToActions) {
 
 TEST(MatchClock, OpeningThenClock) {
     GameState g;
-    StartSingleGame(g, 10);
+    SetSingleGameSettings(g, 10);
     SetUpMatch(g);
     EXPECT_EQ(g.StartCountdown, 220);
     EXPECT_EQ(g.FramesLeft, 600);
@@ -59,7 +51,7 @@ TEST(MatchClock, OpeningThenClock) {
 
 TEST(MatchClock, TenSecondMatchEndsByTimeAfter720Frames) {
     GameState g;
-    StartSingleGame(g, 10);
+    SetSingleGameSettings(g, 10);
     SetUpMatch(g);
     MatchLocals m;
     int frames = 0;
@@ -75,7 +67,7 @@ TEST(MatchClock, TenSecondMatchEndsByTimeAfter720Frames) {
 
 TEST(MatchQuit, QuitTakesEffectAtTheNextFrameCheck) {
     HeadlessGame game;
-    StartSingleGame(game.G(), 120);
+    SetSingleGameSettings(game.G(), 120);
     Script s;
     std::string error;
     ASSERT_TRUE(ParseScript("40 menu end\n", s, error));
@@ -87,7 +79,7 @@ TEST(MatchQuit, QuitTakesEffectAtTheNextFrameCheck) {
 
 TEST(MatchQuit, BackToTitleAbandonsTheMatchAtOnce) {
     HeadlessGame game;
-    StartSingleGame(game.G(), 120);
+    SetSingleGameSettings(game.G(), 120);
     game.W().Menu.GotitleEnabled = true;
     Script s;
     std::string error;

@@ -64,10 +64,7 @@ TEST(PadKeys, TapBetweenPollsAndUnplugWhileHeld) {
 
 TEST(PadKeys, ScriptedPadSteersTheFighter) {
     HeadlessGame game;
-    SetDefaultGameState(game.G());
-    game.G().GameMode = ModeSingleGame;
-    game.G().TimeLimit = 120;
-    game.G().StockSetting = 6;
+    SetSingleGameSettings(game.G());
     std::string dir = MakeTempDir("pad");
     Script s;
     std::string error;
@@ -95,11 +92,7 @@ struct PauseRun {
 PauseRun PlayWithPause(const std::string& name) {
     PauseRun r;
     HeadlessGame game;
-    SetDefaultGameState(game.G());
-    game.G().GameMode = ModeSingleGame;
-    game.G().TimeLimit = 120;
-    game.G().StockSetting = 6;
-    game.G().Players[1].ComPattern = 1;
+    SetSingleGameSettings(game.G());
     r.Dir = MakeTempDir(name);
     Script s;
     std::string error;

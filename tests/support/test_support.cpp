@@ -24,6 +24,17 @@ std::string MakeTempDir(const std::string& name) {
     return dir.string();
 }
 
+void SetSingleGameSettings(GameState& g, int16_t timeLimit) {
+    SetDefaultGameState(g);
+    g.GameMode = ModeSingleGame;
+    g.StageNumber = 0;
+    g.StageLayout = 0;
+    g.TimeLimit = timeLimit;
+    g.StockSetting = 6;
+    g.Players[1].ComPattern = 1;
+    g.Players[1].ComStrength = 1;
+}
+
 HeadlessGame::HeadlessGame() {
     InitForm(*Window, &Os, &TestGlyphs());
     Window->ScoresPath = MakeTempDir("scores") + "/hiscr.hsc";

@@ -23,6 +23,10 @@ struct HeadlessGame {
     void Play(const std::string& scriptText, uint64_t seed = 1);
 };
 
+// The start-up defaults with the settings choosing Single Game gives (layout 0,
+// "Man vs Com", computer pattern 1 and strength 1, 6 stocks).
+void SetSingleGameSettings(GameState& g, int16_t timeLimit = 120);
+
 // The system glyph source, made once per test program.
 GlyphSource& TestGlyphs();
 // A fresh directory under the test temp dir.
