@@ -17,6 +17,7 @@
 #include "game/platform/sdl/fonts.h"
 #include "game/platform/sdl/keymap.h"
 #include "game/platform/sdl/layout.h"
+#include "game/platform/sdl/pads.h"
 
 namespace {
 
@@ -95,6 +96,10 @@ private:
     void PumpSdlEvents();
     void HandleSdlEvent(const SDL_Event& e);
     void HandleKey(const SDL_KeyboardEvent& k, bool down);
+    void StartPads();
+    void OpenPad(int deviceIndex);
+    void ClosePad(int32_t id);
+    bool GameTakesInput() const { return !MenuOpen && !ImGui::GetIO().WantCaptureKeyboard; }
     void ReleaseGameKeys();
     void ToggleFullscreen();
     void BuildMenuBar();
@@ -166,6 +171,10 @@ private:
     bool CloseSent = false;
     std::array<bool, SDL_NUM_SCANCODES> ScanDown{};
     std::array<uint8_t, 256> VkDownCount{};  // several keys may share a code (both shifts)
+
+    bool PadsStarted = false;
+    std::vector<SDL_GameController*> Controllers;  // every one that appeared, slot or not
+    PadSlots Pads;
 
     std::FILE* FrameLog = nullptr;
 };
@@ -248,6 +257,7 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     // Sleeps that end within a few microseconds of their time, so frames stay even
     // without spinning the processor (what a 1 ms timer resolution does elsewhere).
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+    StartPads();
 
     IMGUI_CHECKVERSION();
     Gui = ImGui::CreateContext();
@@ -318,6 +328,10 @@ void SdlWindow::Close() {
     Renderer = nullptr;
     Window = nullptr;
     WindowPixels = nullptr;
+    for (SDL_GameController* c : Controllers) SDL_GameControllerClose(c);
+    Controllers.clear();
+    if (PadsStarted) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    PadsStarted = false;
     if (VideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     VideoStarted = false;
 }
@@ -334,7 +348,7 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     const uint8_t vk = VirtualKeyOf(sc);
     if (vk == 0) return;
     if (down) {
-        if (MenuOpen || ImGui::GetIO().WantCaptureKeyboard || ScanDown[sc]) return;
+        if (!GameTakesInput() || ScanDown[sc]) return;
         ScanDown[sc] = true;
         if (VkDownCount[vk]++ == 0) PushKey(InputEvent::Kind::KeyDown, vk);
     } else {
@@ -345,7 +359,33 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     }
 }
 
+// Pads already plugged in announce themselves as if they had just arrived.
+void SdlWindow::StartPads() {
+    // A is the bottom face button whatever it is labelled, as on most pads.
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    PadsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!PadsStarted) std::fprintf(stderr, "korrivanround: game pads are not available (%s)\n", SDL_GetError());
+}
+
+void SdlWindow::OpenPad(int deviceIndex) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || SDL_GameControllerFromInstanceID(id)) return;  // announced twice
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (!c) return;
+    Controllers.push_back(c);
+    ConnectPadDevice(Pads, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)), Pending);
+}
+
+void SdlWindow::ClosePad(int32_t id) {
+    DisconnectPadDevice(Pads, id, Pending);
+    SDL_GameController* c = SDL_GameControllerFromInstanceID(id);
+    if (!c) return;
+    Controllers.erase(std::remove(Controllers.begin(), Controllers.end(), c), Controllers.end());
+    SDL_GameControllerClose(c);
+}
+
 void SdlWindow::ReleaseGameKeys() {
+    ReleasePadButtons(Pads, Pending);
     ScanDown.fill(false);
     for (int vk = 0; vk < 256; ++vk) {
         if (VkDownCount[vk] == 0) continue;
@@ -376,6 +416,17 @@ void SdlWindow::HandleSdlEvent(const SDL_Event& e) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: HandleKey(e.key, e.type == SDL_KEYDOWN); break;
+        case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            PressPadButton(Pads, e.cbutton.which, static_cast<SDL_GameControllerButton>(e.cbutton.button),
+                           e.type == SDL_CONTROLLERBUTTONDOWN, GameTakesInput(), Pending);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            MovePadAxis(Pads, e.caxis.which, static_cast<SDL_GameControllerAxis>(e.caxis.axis), e.caxis.value,
+                        GameTakesInput(), Pending);
+            break;
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
