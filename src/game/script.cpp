@@ -239,6 +239,8 @@ void RecordEvent(ScriptRecorder& r, uint32_t wait, const InputEvent& e) {
     if (!r.File) return;
     bool isKey = e.Type == InputEvent::Kind::KeyDown || e.Type == InputEvent::Kind::KeyUp;
     if (isKey && !KeyName(e.Key)) return;  // the game never reads it
+    // Pictures and dumps are the replayer's business, not part of the game.
+    if (e.Type == InputEvent::Kind::Shot || e.Type == InputEvent::Kind::State) return;
     std::fprintf(r.File, "%u %s\n", wait, FormatScriptEvent(e).c_str());
     std::fflush(r.File);
 }

@@ -123,3 +123,33 @@ TEST(HeadlessRun, StateDumpNamesScreenAndFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeadlessRun, ARecordingReplaysToTheSameGame) {
+    std::string dir = MakeTempDir("record");
+    std::ofstream(dir + "/play.script") << "seed 11\n35 down down\n36 up down\n48 down down\n49 up down\n"
+                                           "60 down space\n61 up space\n90 menu wall\n140 down z\n160 up z\n"
+                                           "161 down x\n162 up x\n400 state " << dir << "/first.json\n";
+    int code = 0;
+    std::string out = RunBinary("--headless --script " + dir + "/play.script --record " + dir + "/rec.script --scores " +
+                                    dir + "/a.hsc",
+                                code);
+    ASSERT_EQ(code, 0) << out;
+    std::ifstream rec(dir + "/rec.script");
+    std::string recording((std::istreambuf_iterator<char>(rec)), {});
+    EXPECT_NE(recording.find("seed 11\n"), std::string::npos) << recording;
+    EXPECT_EQ(recording.find("state"), std::string::npos) << "dumps are not recorded";
+    std::ofstream(dir + "/rec.script", std::ios::app) << "400 state " << dir << "/second.json\n";
+    out = RunBinary("--headless --script " + dir + "/rec.script --scores " + dir + "/b.hsc", code);
+    ASSERT_EQ(code, 0) << out;
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string first = read(dir + "/first.json");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(first, read(dir + "/second.json"));
+}
+
+}  // namespace
