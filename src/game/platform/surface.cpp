@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Far beyond any sensible drawing, yet small enough that products of two stay exact.
@@ -186,7 +190,9 @@ void DrawEllipseRows(Surface& s, int cx, int cy, int64_t rx, int64_t ry, int64_t
     }
 }
 
-void BlendPixel(Colour& pixel, Colour colour, unsigned coverage) {
+// Coverage over the picture: (fg coverage + bg (255 - coverage) + 127) div 255 per channel;
+// no coverage leaves the pixel as it is, full coverage puts the colour.
+inline void BlendPixel(Colour& pixel, Colour colour, unsigned coverage) {
     if (coverage == 0) return;
     if (coverage >= 255) {
         pixel = colour;
@@ -201,6 +207,50 @@ void BlendPixel(Colour& pixel, Colour colour, unsigned coverage) {
     pixel = channel(0) | channel(8) | channel(16);
 }
 
+#if defined(__SSE2__)
+// BlendPixel on eight pixels at once, each channel in a 16-bit lane: no sum there reaches
+// 65536, and for v <= 65152, v div 255 = (v + 1) 257 div 65536 (a test checks them all).
+// With no fourth byte in the colour or the pixels, coverage 0 and 255 give the pixel and
+// the colour by the same sum, so the eight need no case by case choice.
+inline void BlendEight(Colour* p, const uint8_t* coverage, Colour colour) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pixelsA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i pixelsB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+    const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    if ((colour >> 24) != 0 ||
+        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(pixelsA, pixelsB), fourth), zero)) != 0xFFFF) {
+        for (int k = 0; k < 8; ++k) BlendPixel(p[k], colour, coverage[k]);
+        return;
+    }
+    const __m128i fg = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const __m128i cover = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage)), zero);
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), cover);
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i scale = _mm_set1_epi16(257);
+    // Two pixels: their eight channel lanes, each pixel's coverage over its four.
+    auto pair = [&](__m128i bg, __m128i c2, __m128i k2, bool high) {
+        const __m128i c = high ? _mm_unpackhi_epi32(c2, c2) : _mm_unpacklo_epi32(c2, c2);
+        const __m128i k = high ? _mm_unpackhi_epi32(k2, k2) : _mm_unpacklo_epi32(k2, k2);
+        const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(fg, c), _mm_mullo_epi16(bg, k)), round);
+        return _mm_mulhi_epu16(v, scale);
+    };
+    const __m128i cLow = _mm_unpacklo_epi16(cover, cover), kLow = _mm_unpacklo_epi16(keep, keep);
+    const __m128i cHigh = _mm_unpackhi_epi16(cover, cover), kHigh = _mm_unpackhi_epi16(keep, keep);
+    const __m128i outA = _mm_packus_epi16(pair(_mm_unpacklo_epi8(pixelsA, zero), cLow, kLow, false),
+                                          pair(_mm_unpackhi_epi8(pixelsA, zero), cLow, kLow, true));
+    const __m128i outB = _mm_packus_epi16(pair(_mm_unpacklo_epi8(pixelsB, zero), cHigh, kHigh, false),
+                                          pair(_mm_unpackhi_epi8(pixelsB, zero), cHigh, kHigh, true));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), outA);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), outB);
+}
+#else
+inline void BlendEight(Colour* p, const uint8_t* coverage, Colour colour) {
+    for (int k = 0; k < 8; ++k) BlendPixel(p[k], colour, coverage[k]);
+}
+#endif
+
+// Glyph bitmaps are mostly bare or fully inked: eight coverage bytes at a time, those
+// runs are skipped or filled, and the rest are blended eight at a time.
 void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour) {
     if (glyph.Coverage == nullptr || glyph.Width <= 0 || glyph.Height <= 0) return;
     const int gx = penX + glyph.OffsetX;
@@ -209,11 +259,29 @@ void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour)
     const int col1 = std::min(glyph.Width, SurfaceWidth - gx);
     const int row0 = std::max(0, -gy);
     const int row1 = std::min(glyph.Height, SurfaceHeight - gy);
+    const Pixels4 four = {colour, colour, colour, colour};
     for (int r = row0; r < row1; ++r) {
         const uint8_t* cover = glyph.Coverage + static_cast<size_t>(r) * glyph.Width;
-        Colour* row = Row(s, gy + r);
-        for (int c = col0; c < col1; ++c) BlendPixel(row[gx + c], colour, cover[c]);
+        Colour* row = Row(s, gy + r) + gx;
+        int c = col0;
+        for (; c + 8 <= col1; c += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, cover + c, sizeof eight);
+            if (eight == 0) continue;
+            if (eight == ~uint64_t{0}) {
+                Store4(row + c, four);
+                Store4(row + c + 4, four);
+                continue;
+            }
+            BlendEight(row + c, cover + c, colour);
+        }
+        for (; c < col1; ++c) BlendPixel(row[c], colour, cover[c]);
     }
+}
+
+int FontPoints(double fontSize) {
+    const double size = std::nearbyint(std::isfinite(fontSize) ? fontSize : 0);
+    return static_cast<int>(std::clamp(size, 1.0, 1000.0));
 }
 
 constexpr char32_t Replacement = 0xFFFD;
@@ -376,8 +444,7 @@ void PrintText(Surface& s, std::string_view utf8) {
     int penX, top;
     if (!ToPixel(s.CurrentX, penX) || !ToPixel(s.CurrentY, top)) return;
     const int startX = penX;
-    double size = std::nearbyint(std::isfinite(s.FontSize) ? s.FontSize : 0);
-    const int points = static_cast<int>(std::clamp(size, 1.0, 1000.0));
+    const int points = FontPoints(s.FontSize);
     for (size_t i = 0; i < utf8.size();) {
         const Glyph& glyph = s.Glyphs->GetGlyph(NextCodePoint(utf8, i), points, s.FontBold);
         DrawGlyph(s, glyph, penX, top, s.ForeColor);
@@ -405,4 +472,62 @@ void CopySurface(Surface& dst, const Surface& src, RasterOp op) {
             for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) | Load4(from + i));
             break;
     }
+}
+
+void CopySurfaceRows(Surface& dst, const Surface& src, RasterOp op, int first, int last) {
+    if (&dst == &src) return;
+    first = std::max(first, 0);
+    last = std::min(last, LastY);
+    if (first > last) return;
+    Colour* __restrict d = Row(dst, first);
+    const Colour* __restrict from = src.Pixels.data() + first * SurfaceWidth;
+    const size_t n = static_cast<size_t>(last - first + 1) * SurfaceWidth;
+    static_assert(SurfaceWidth % 4 == 0);
+    switch (op) {
+        case RasterOp::SrcCopy:
+            std::memcpy(d, from, n * sizeof(Colour));
+            break;
+        case RasterOp::SrcAnd:
+            for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) & Load4(from + i));
+            break;
+        case RasterOp::SrcPaint:
+            for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) | Load4(from + i));
+            break;
+    }
+}
+
+void AndRowsWithColour(Surface& dst, Colour colour, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, LastY);
+    if (first > last || colour == ~Colour{0}) return;
+    Colour* d = Row(dst, first);
+    const size_t n = static_cast<size_t>(last - first + 1) * SurfaceWidth;
+    static_assert(SurfaceWidth % 20 == 0);
+    // Pictures seldom hold bits the colour lacks, so a block is mostly only read.
+    const Pixels4 lacking = ~(Pixels4{} + colour);
+    for (size_t i = 0; i < n; i += 20) {
+        const Pixels4 a = Load4(d + i), b = Load4(d + i + 4), c = Load4(d + i + 8), e = Load4(d + i + 12),
+                      f = Load4(d + i + 16);
+        const Pixels4 any = ((a | b) | (c | e) | f) & lacking;
+        if ((any[0] | any[1] | any[2] | any[3]) == 0) continue;
+        for (size_t k = i; k < i + 20; ++k) d[k] &= colour;
+    }
+}
+
+bool TextRows(const Surface& s, std::string_view utf8, double y, double size, int& first, int& last) {
+    int top;
+    if (s.Glyphs == nullptr || utf8.empty() || !ToPixel(y, top)) return false;
+    const int points = FontPoints(size);
+    first = SurfaceHeight;
+    last = -1;
+    for (size_t i = 0; i < utf8.size();) {
+        const Glyph& glyph = s.Glyphs->GetGlyph(NextCodePoint(utf8, i), points, s.FontBold);
+        if (glyph.Coverage == nullptr || glyph.Width <= 0 || glyph.Height <= 0) continue;
+        const int from = std::max(top + glyph.OffsetY, 0);
+        const int to = std::min(top + glyph.OffsetY + glyph.Height - 1, LastY);
+        if (from > to) continue;
+        first = std::min(first, from);
+        last = std::max(last, to);
+    }
+    return first <= last;
 }

@@ -68,3 +68,13 @@ void DrawCircle(Surface& s, double x, double y, double radius, Colour outline, d
 void PrintText(Surface& s, std::string_view utf8);
 // Whole-picture copy of src onto dst at (0, 0).
 void CopySurface(Surface& dst, const Surface& src, RasterOp op);
+
+// Pieces of the above for composers that know which rows matter, clipped to the picture;
+// nothing when first > last.
+// CopySurface on rows first..last only.
+void CopySurfaceRows(Surface& dst, const Surface& src, RasterOp op, int first, int last);
+// Rows first..last ANDed with one colour, as an AND copy from a picture cleared to it.
+void AndRowsWithColour(Surface& dst, Colour colour, int first, int last);
+// The rows PrintText would draw on for this text at top y and that size (rounded as it
+// rounds them), with the surface's font and glyphs; false when it draws nothing.
+bool TextRows(const Surface& s, std::string_view utf8, double y, double size, int& first, int& last);

@@ -1,0 +1,172 @@
+// The surface's fast paths against plain per-pixel versions of the same drawing, bit for bit.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "game/platform/surface.h"
+
+namespace {
+
+// The blend of one coverage value as it was first written, one pixel at a time.
+void ReferenceBlend(Colour& pixel, Colour colour, unsigned coverage) {
+    if (coverage == 0) return;
+    if (coverage >= 255) {
+        pixel = colour;
+        return;
+    }
+    const unsigned keep = 255 - coverage;
+    Colour out = 0;
+    for (int shift : {0, 8, 16}) {
+        const unsigned fg = (colour >> shift) & 0xFF;
+        const unsigned bg = (pixel >> shift) & 0xFF;
+        out |= ((fg * coverage + bg * keep + 127) / 255) << shift;
+    }
+    pixel = out;
+}
+
+// Glyphs of random coverage: long bare and fully inked runs with antialiased edges between,
+// widths that are not whole multiples of eight.
+struct RandomGlyphs : GlyphSource {
+    std::vector<std::vector<uint8_t>> Bitmaps;
+    std::vector<Glyph> Glyphs;
+    explicit RandomGlyphs(std::mt19937& rng) {
+        for (int k = 0; k < 16; ++k) {
+            const int w = 1 + static_cast<int>(rng() % 70), h = 1 + static_cast<int>(rng() % 80);
+            std::vector<uint8_t> cover(static_cast<size_t>(w) * h);
+            uint8_t run = 0;
+            for (uint8_t& c : cover) {
+                const unsigned r = rng() % 16;
+                if (r == 0) run = 0;
+                if (r == 1) run = 255;
+                c = r < 12 ? run : static_cast<uint8_t>(rng());
+            }
+            Bitmaps.push_back(std::move(cover));
+            const int ox = static_cast<int>(rng() % 9) - 4, oy = static_cast<int>(rng() % 9) - 4;
+            Glyphs.push_back(Glyph{w + static_cast<int>(rng() % 5), ox, oy, w, h, nullptr});
+        }
+        for (size_t k = 0; k < Glyphs.size(); ++k) Glyphs[k].Coverage = Bitmaps[k].data();
+    }
+    const Glyph& GetGlyph(char32_t cp, int, bool) override { return Glyphs[cp % Glyphs.size()]; }
+};
+
+void ReferencePrint(Surface& s, GlyphSource& glyphs, const std::string& text, int penX, int top, Colour colour) {
+    for (char ch : text) {
+        const Glyph& g = glyphs.GetGlyph(static_cast<unsigned char>(ch), 0, false);
+        for (int r = 0; r < g.Height; ++r)
+            for (int c = 0; c < g.Width; ++c) {
+                const int x = penX + g.OffsetX + c, y = top + g.OffsetY + r;
+                if (x >= 0 && x < SurfaceWidth && y >= 0 && y < SurfaceHeight)
+                    ReferenceBlend(s.Pixels[y * SurfaceWidth + x], colour, g.Coverage[r * g.Width + c]);
+            }
+        penX += g.Advance;
+    }
+}
+
+// Pictures of a few colours, now and then with a fourth byte, which a blend drops.
+void FillRandomly(Surface& s, std::mt19937& rng, bool fourthBytes) {
+    const Colour palette[] = {0, 0xFFFFFF, 0x7F7F7F, 0x102030, 0xFAFAFA};
+    for (Colour& p : s.Pixels) {
+        p = rng() % 4 ? palette[rng() % 5] : static_cast<Colour>(rng() & 0xFFFFFF);
+        if (fourthBytes && rng() % 50 == 0) p |= 0x5A000000;
+    }
+}
+
+TEST(SurfaceFastPaths, DivisionBy255InSixteenBitLanes) {
+    // Every sum a blend can form: fg coverage + bg (255 - coverage) + 127.
+    for (unsigned v = 0; v <= 255 * 255 + 127; ++v) ASSERT_EQ((v + 1) * 257 >> 16, v / 255) << v;
+}
+
+TEST(SurfaceFastPaths, PrintedTextBlendsAsPixelByPixel) {
+    std::mt19937 rng(11);
+    RandomGlyphs glyphs(rng);
+    auto fast = std::make_unique<Surface>();
+    auto plain = std::make_unique<Surface>();
+    fast->Glyphs = &glyphs;
+    for (int round = 0; round < 400; ++round) {
+        FillRandomly(*fast, rng, round % 3 == 0);
+        *plain = *fast;
+        std::string text;
+        for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n) text += static_cast<char>('a' + rng() % 26);
+        // Some prints hang over an edge of the picture.
+        const int x = static_cast<int>(rng() % 360) - 40, y = static_cast<int>(rng() % 260) - 40;
+        Colour colour = round % 4 ? static_cast<Colour>(rng() & 0xFFFFFF) : static_cast<Colour>(rng());
+        fast->CurrentX = x;
+        fast->CurrentY = y;
+        fast->ForeColor = colour;
+        PrintText(*fast, text);
+        ReferencePrint(*plain, glyphs, text, x, y, colour);
+        ASSERT_TRUE(fast->Pixels == plain->Pixels) << "round " << round << " \"" << text << "\" at " << x << ", " << y;
+    }
+}
+
+TEST(SurfaceFastPaths, RowPiecesOfCopiesAndMasks) {
+    std::mt19937 rng(12);
+    auto dst = std::make_unique<Surface>(), src = std::make_unique<Surface>(), plain = std::make_unique<Surface>();
+    const int ranges[][2] = {{0, 199}, {-5, 3}, {150, 400}, {60, 60}, {10, 9}, {-20, -1}};
+    for (RasterOp op : {RasterOp::SrcCopy, RasterOp::SrcAnd, RasterOp::SrcPaint})
+        for (const auto& range : ranges) {
+            FillRandomly(*dst, rng, true);
+            FillRandomly(*src, rng, true);
+            *plain = *dst;
+            CopySurfaceRows(*dst, *src, op, range[0], range[1]);
+            auto whole = std::make_unique<Surface>(*plain);
+            CopySurface(*whole, *src, op);
+            for (int y = 0; y < SurfaceHeight; ++y)
+                for (int x = 0; x < SurfaceWidth; ++x) {
+                    const bool inside = y >= range[0] && y <= range[1];
+                    ASSERT_EQ(PixelAt(*dst, x, y), PixelAt(inside ? *whole : *plain, x, y))
+                        << "op " << int(op) << " rows " << range[0] << ".." << range[1] << " at " << x << ", " << y;
+                }
+        }
+    for (Colour colour : {White, Black, 0xFFFFFFFFu, 0x00FF00FFu})
+        for (const auto& range : ranges) {
+            FillRandomly(*dst, rng, true);
+            *plain = *dst;
+            AndRowsWithColour(*dst, colour, range[0], range[1]);
+            for (int y = 0; y < SurfaceHeight; ++y)
+                for (int x = 0; x < SurfaceWidth; ++x) {
+                    const bool inside = y >= range[0] && y <= range[1];
+                    const Colour before = PixelAt(*plain, x, y);
+                    ASSERT_EQ(PixelAt(*dst, x, y), inside ? (before & colour) : before)
+                        << std::hex << colour << std::dec << " rows " << range[0] << ".." << range[1];
+                }
+        }
+}
+
+// The rows a print changes lie within those TextRows names, and the first and last of them
+// are changed when their glyph has ink at its edges.
+TEST(SurfaceFastPaths, TextRowsHoldWhatAPrintTouches) {
+    std::mt19937 rng(13);
+    RandomGlyphs glyphs(rng);
+    for (auto& bitmap : glyphs.Bitmaps) bitmap.assign(bitmap.size(), 255);
+    auto s = std::make_unique<Surface>();
+    s->Glyphs = &glyphs;
+    for (int round = 0; round < 300; ++round) {
+        ClearSurface(*s);
+        std::string text;
+        for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) text += static_cast<char>('a' + rng() % 26);
+        const double y = static_cast<int>(rng() % 300) - 50 + (rng() % 2 ? 0.5 : 0.25);
+        s->CurrentX = 20;
+        s->CurrentY = y;
+        s->ForeColor = Black;
+        PrintText(*s, text);
+        int changedFirst = SurfaceHeight, changedLast = -1;
+        for (int r = 0; r < SurfaceHeight; ++r)
+            for (int x = 0; x < SurfaceWidth; ++x)
+                if (PixelAt(*s, x, r) != White) {
+                    changedFirst = std::min(changedFirst, r);
+                    changedLast = std::max(changedLast, r);
+                }
+        int first = 0, last = -1;
+        const bool any = TextRows(*s, text, y, 9, first, last);
+        ASSERT_EQ(any, changedLast >= 0) << text << " at " << y;
+        if (any) {
+            EXPECT_EQ(first, changedFirst) << text << " at " << y;
+            EXPECT_EQ(last, changedLast) << text << " at " << y;
+        }
+    }
+}
+
+}  // namespace
