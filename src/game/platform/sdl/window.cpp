@@ -176,7 +176,12 @@ private:
     std::vector<SDL_GameController*> Controllers;  // every one that appeared, slot or not
     PadSlots Pads;
 
+    // KORRIVAN_FRAME_LOG: one line per present and per key press, in microseconds since
+    // Start, for scripts/measure-pacing.
     std::FILE* FrameLog = nullptr;
+    long long Micros() const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Start).count();
+    }
 };
 
 bool SdlWindow::StartDrawing(std::string& error) {
@@ -307,6 +312,10 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     if (const char* path = std::getenv("KORRIVAN_FRAME_LOG"); path && *path) {
         FrameLog = std::fopen(path, "w");
         if (!FrameLog) std::fprintf(stderr, "korrivanround: cannot write the frame log '%s'\n", path);
+        // The wall clock beside ours, so that outside tools' times can be set against the log.
+        const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        if (FrameLog) std::fprintf(FrameLog, "clock %lld %lld\n", Micros(), static_cast<long long>(wall.count()));
     }
     Render();
     return true;
@@ -350,7 +359,9 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     if (down) {
         if (!GameTakesInput() || ScanDown[sc]) return;
         ScanDown[sc] = true;
-        if (VkDownCount[vk]++ == 0) PushKey(InputEvent::Kind::KeyDown, vk);
+        if (VkDownCount[vk]++ != 0) return;
+        PushKey(InputEvent::Kind::KeyDown, vk);
+        if (FrameLog) std::fprintf(FrameLog, "key %lld %u\n", Micros(), vk);
     } else {
         // Releases always reach the game, menu or not, so no key stays down for it.
         if (!ScanDown[sc]) return;
@@ -449,6 +460,9 @@ void SdlWindow::PumpSdlEvents() {
 
 void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
     PumpSdlEvents();
+    if (FrameLog)
+        for (const InputEvent& e : Pending)
+            if (e.Type == InputEvent::Kind::KeyDown) std::fprintf(FrameLog, "handed %lld %u\n", Micros(), e.Key);
     out.insert(out.end(), Pending.begin(), Pending.end());
     Pending.clear();
 }
@@ -717,10 +731,7 @@ void SdlWindow::Show() {
 }
 
 void SdlWindow::Present(const Surface& picMain, const MenuState& menu) {
-    if (FrameLog) {
-        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Start).count();
-        std::fprintf(FrameLog, "%lld\n", static_cast<long long>(us));
-    }
+    const long long called = FrameLog ? Micros() : 0;
     if (menu.GotitleEnabled != Menu.GotitleEnabled || menu.ShadowChecked != Menu.ShadowChecked ||
         menu.CircleChecked != Menu.CircleChecked || menu.WallChecked != Menu.WallChecked)
         MenuBarFramesDue = MenuBarSettleFrames;
@@ -729,6 +740,8 @@ void SdlWindow::Present(const Surface& picMain, const MenuState& menu) {
     PictureStale = true;
     PumpSdlEvents();  // the menu bar answers the mouse as it stands now
     Render();
+    // Shown: the window system has the picture once the update has returned.
+    if (FrameLog) std::fprintf(FrameLog, "present %lld %lld\n", called, Micros());
 }
 
 bool SdlWindow::ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
