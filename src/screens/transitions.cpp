@@ -77,16 +77,22 @@ void DrawTiles(Surface& s, int shrink, Colour colour) {
 void DrawBannerFrame(GameState& g, Form1& w, int16_t step, uint8_t kind) {
     Surface& logo = w.PicLogo;
     logo.Fill = FillStyle::Solid;
-    ClearSurface(logo);
     const double b = std::nearbyint(step / 1.8);
     const double r = b * b / 7;
-    if (b >= 1) {
-        logo.FillColor = Black;
-        DrawCircle(logo, IrisX, IrisY, r, Black, IrisAspect);
-    }
-    CopySurface(w.PicBack, logo, RasterOp::SrcPaint);
+    if (b >= 1) logo.FillColor = Black;
     // Without a caption the iris mask stays on PicLogo: the round end prints over it.
-    if (!HasBannerCaption(kind)) return;
+    if (!HasBannerCaption(kind)) {
+        ClearSurface(logo);
+        if (b >= 1) DrawCircle(logo, IrisX, IrisY, r, Black, IrisAspect);
+        CopySurface(w.PicBack, logo, RasterOp::SrcPaint);
+        return;
+    }
+    // The caption's picture replaces PicLogo whole, so the mask (clear, a black iris) is
+    // ORed on without being drawn there first.
+    if (b >= 1)
+        OrAroundDisc(w.PicBack, logo.BackColor, IrisX, IrisY, r, IrisAspect);
+    else
+        OrRowsWithColour(w.PicBack, logo.BackColor, 0, SurfaceHeight - 1);
 
     ClearSurface(logo);
     logo.FillColor = White;

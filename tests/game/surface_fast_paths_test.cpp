@@ -1,6 +1,7 @@
 // The surface's fast paths against plain per-pixel versions of the same drawing, bit for bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -133,6 +134,40 @@ TEST(SurfaceFastPaths, RowPiecesOfCopiesAndMasks) {
                         << std::hex << colour << std::dec << " rows " << range[0] << ".." << range[1];
                 }
         }
+}
+
+// The iris mask ORed straight onto the picture, against a picture cleared to the colour
+// with the solid black disc drawn on it: small, huge, flat, tall, clipped and odd discs.
+TEST(SurfaceFastPaths, OrAroundDiscAsAnOrCopyOfTheDrawnMask) {
+    std::mt19937 rng(14);
+    std::uniform_real_distribution<double> place(-400, 700), size(0, 500), shape(0, 3);
+    auto fast = std::make_unique<Surface>(), plain = std::make_unique<Surface>(), mask = std::make_unique<Surface>();
+    struct Disc {
+        double X, Y, Radius, Aspect;
+    };
+    std::vector<Disc> discs = {{150, 100, 448, 0.66}, {150, 100, 0.4, 0.66}, {150, 100, 0, 1}, {-10, 50, 30, 1},
+                               {150, 100, 1e9, 0.5}, {150, 100, std::nan(""), 1}, {150, 100, 20, std::nan("")},
+                               {std::nan(""), 100, 20, 1}, {299.5, 199.5, 3, -2}, {150, -100, 20000, 0.001}};
+    for (int k = 0; k < 300; ++k) discs.push_back({place(rng), place(rng) / 2, size(rng) * (k % 5 ? 1 : 0.05), shape(rng)});
+    for (const Disc& d : discs) {
+        const Colour colour = rng() % 3 ? White : static_cast<Colour>(rng());
+        FillRandomly(*fast, rng, true);
+        *plain = *fast;
+        OrAroundDisc(*fast, colour, d.X, d.Y, d.Radius, d.Aspect);
+        mask->BackColor = colour;
+        mask->Fill = FillStyle::Solid;
+        mask->FillColor = Black;
+        ClearSurface(*mask);
+        DrawCircle(*mask, d.X, d.Y, d.Radius, Black, d.Aspect);
+        CopySurface(*plain, *mask, RasterOp::SrcPaint);
+        ASSERT_TRUE(fast->Pixels == plain->Pixels) << d.X << ", " << d.Y << " r " << d.Radius << " aspect " << d.Aspect;
+    }
+    FillRandomly(*fast, rng, true);
+    *plain = *fast;
+    OrRowsWithColour(*fast, 0x00808080, 20, 250);
+    for (int y = 0; y < SurfaceHeight; ++y)
+        for (int x = 0; x < SurfaceWidth; ++x)
+            ASSERT_EQ(PixelAt(*fast, x, y), PixelAt(*plain, x, y) | (y >= 20 ? 0x00808080u : 0u)) << x << ", " << y;
 }
 
 // The rows a print changes lie within those TextRows names, and the first and last of them

@@ -1,11 +1,15 @@
 #include "game/platform/surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -156,9 +160,8 @@ void DrawCircleOutline(Surface& s, int cx, int cy, int64_t r, Colour outline) {
 // tracer would pick: on row dy that is 4 x^2 b^2 <= a^2 (b^2 - 4 dy^2), a = 2 rx + 1,
 // b = 2 ry + 1. The half-width is walked down row by row with additions only; Int must hold
 // a^2 b^2.
-template <typename Int, bool Inside>
-void DrawEllipseRows(Surface& s, int cx, int cy, int64_t rx, int64_t ry, int64_t dyFirst, int64_t dyLast,
-                     Colour outline, bool solid) {
+template <typename Int, typename RowSink>
+void WalkEllipseRows(int64_t rx, int64_t ry, int64_t dyFirst, int64_t dyLast, RowSink&& row) {
     const Int a = 2 * static_cast<Int>(rx) + 1;
     const Int b = 2 * static_cast<Int>(ry) + 1;
     const Int a2 = a * a;
@@ -184,10 +187,57 @@ void DrawEllipseRows(Surface& s, int cx, int cy, int64_t rx, int64_t ry, int64_t
         // The outline on this row reaches inwards to where the next row's ends, so the
         // flat parts near the top and bottom close without gaps.
         const int inner = std::min(width, static_cast<int>(x) + 1);
+        row(dy, width, inner);
+    }
+}
+
+template <typename Int, bool Inside>
+void DrawEllipseRows(Surface& s, int cx, int cy, int64_t rx, int64_t ry, int64_t dyFirst, int64_t dyLast,
+                     Colour outline, bool solid) {
+    WalkEllipseRows<Int>(rx, ry, dyFirst, dyLast, [&](int64_t dy, int width, int inner) {
         // At dy 0 both calls paint the same row, which costs less than a test.
         PaintEllipseRow<Inside>(s, cy + dy, cx, width, inner, outline, solid);
         PaintEllipseRow<Inside>(s, cy - dy, cx, width, inner, outline, solid);
+    });
+}
+
+// Where DrawCircle puts an ellipse: its pixel centre and half-axes, the rows dy that reach
+// the picture, and whether it lies wholly on it. False when nothing of it is drawn.
+struct PlacedEllipse {
+    int Cx, Cy;
+    int64_t Rx, Ry, DyFirst, DyLast;
+    bool Inside;
+};
+
+bool PlaceEllipse(double x, double y, double radius, double aspect, PlacedEllipse& e) {
+    int cx, cy;
+    if (!ToPixel(x, cx) || !ToPixel(y, cy)) return false;
+    if (std::isnan(radius) || radius < 0) radius = 0;
+    if (std::isnan(aspect)) aspect = 1;
+    aspect = std::fabs(aspect);
+    radius = std::min(radius, static_cast<double>(RadiusLimit));
+    double horizontal = radius, vertical = radius;
+    if (aspect < 1)
+        vertical = radius * aspect;
+    else if (aspect > 1)
+        horizontal = radius / aspect;
+    const int64_t rx = static_cast<int64_t>(std::nearbyint(horizontal));
+    const int64_t ry = static_cast<int64_t>(std::nearbyint(vertical));
+    if (cx + rx < 0 || cx - rx > LastX || cy + ry < 0 || cy - ry > LastY) return false;
+
+    // Only the rows dy that put cy - dy or cy + dy on the picture.
+    int64_t dyFirst = 0, dyLast = std::max(cy, LastY - cy);
+    if (cy < 0) {
+        dyFirst = -cy;
+        dyLast = LastY - cy;
+    } else if (cy > LastY) {
+        dyFirst = cy - LastY;
+        dyLast = cy;
     }
+    dyLast = std::min(dyLast, ry);
+    const bool inside = cx - rx >= 0 && cx + rx <= LastX && cy - ry >= 0 && cy + ry <= LastY;
+    e = PlacedEllipse{cx, cy, rx, ry, inside ? 0 : dyFirst, inside ? ry : dyLast, inside};
+    return true;
 }
 
 // Coverage over the picture: (fg coverage + bg (255 - coverage) + 127) div 255 per channel;
@@ -249,8 +299,94 @@ inline void BlendEight(Colour* p, const uint8_t* coverage, Colour colour) {
 }
 #endif
 
-// Glyph bitmaps are mostly bare or fully inked: eight coverage bytes at a time, those
-// runs are skipped or filled, and the rest are blended eight at a time.
+// Eight coverage values: none skipped, all full filled, the rest blended.
+inline void DrawEight(Colour* row, const uint8_t* cover, Colour colour) {
+    uint64_t eight;
+    std::memcpy(&eight, cover, sizeof eight);
+    if (eight == 0) return;
+    if (eight == ~uint64_t{0}) {
+        const Pixels4 four = {colour, colour, colour, colour};
+        Store4(row, four);
+        Store4(row + 4, four);
+        return;
+    }
+    BlendEight(row, cover, colour);
+}
+
+// One row of a glyph, eight pixels at a time from pixel c on, the last few by an eight that
+// overlaps the ones drawn with their coverage taken away.
+void DrawGlyphRow(Colour* row, const uint8_t* cover, int c, int n, Colour colour) {
+    for (; c + 8 <= n; c += 8) DrawEight(row + c, cover + c, colour);
+    if (c == n) return;
+    if (n < 8) {
+        for (; c < n; ++c) BlendPixel(row[c], colour, cover[c]);
+        return;
+    }
+    uint64_t eight;
+    std::memcpy(&eight, cover + n - 8, sizeof eight);
+    const int done = 8 * (c - (n - 8));  // bits of the bytes drawn already, first in memory
+    eight &= std::endian::native == std::endian::little ? ~uint64_t{0} << done : ~uint64_t{0} >> done;
+    uint8_t last[8];
+    std::memcpy(last, &eight, sizeof last);
+    DrawEight(row + n - 8, last, colour);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KORRIVAN_AVX2_GLYPHS 1
+// The same blend sixteen pixels at a time where the processor has AVX2: a byte shuffle puts
+// each pixel's coverage under its channels, so the same sums take a third of the steps.
+__attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t* cover, int n, Colour colour) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
+    const __m256i fg = _mm256_unpacklo_epi8(colours, zero);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i round = _mm256_set1_epi16(128);
+    const __m256i scale = _mm256_set1_epi16(257);
+    const __m256i fourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    // Coverage byte k of eight under the four bytes of pixel k (4 to 7 in the upper half).
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    const bool plainColour = (colour >> 24) == 0;
+    int c = 0;
+    for (; c + 16 <= n; c += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + c));
+        if (_mm_testz_si128(sixteen, sixteen)) continue;
+        auto* at = reinterpret_cast<__m256i*>(row + c);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(-1))) == 0xFFFF) {
+            _mm256_storeu_si256(at, colours);
+            _mm256_storeu_si256(at + 1, colours);
+            continue;
+        }
+        const __m256i pixelsA = _mm256_loadu_si256(at);
+        const __m256i pixelsB = _mm256_loadu_si256(at + 1);
+        if (!plainColour || !_mm256_testz_si256(_mm256_or_si256(pixelsA, pixelsB), fourth)) {
+            for (int k = c; k < c + 16; ++k) BlendPixel(row[k], colour, cover[k]);
+            continue;
+        }
+        for (int h = 0; h < 2; ++h) {
+            uint64_t eight;
+            std::memcpy(&eight, cover + c + 8 * h, sizeof eight);
+            const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
+            const __m256i pixels = h == 0 ? pixelsA : pixelsB;
+            const __m256i cLow = _mm256_unpacklo_epi8(bytes, zero), cHigh = _mm256_unpackhi_epi8(bytes, zero);
+            const __m256i vLow = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(fg, cLow),
+                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), _mm256_sub_epi16(full, cLow))),
+                round);
+            const __m256i vHigh = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(fg, cHigh),
+                                 _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), _mm256_sub_epi16(full, cHigh))),
+                round);
+            _mm256_storeu_si256(at + h, _mm256_packus_epi16(_mm256_mulhi_epu16(vLow, scale),
+                                                            _mm256_mulhi_epu16(vHigh, scale)));
+        }
+    }
+    DrawGlyphRow(row, cover, c, n, colour);
+}
+#endif
+
+// Glyph bitmaps are mostly bare or fully inked: runs of coverage bytes are skipped or
+// filled, and the rest are blended several pixels at a time.
 void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour) {
     if (glyph.Coverage == nullptr || glyph.Width <= 0 || glyph.Height <= 0) return;
     const int gx = penX + glyph.OffsetX;
@@ -259,23 +395,22 @@ void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour)
     const int col1 = std::min(glyph.Width, SurfaceWidth - gx);
     const int row0 = std::max(0, -gy);
     const int row1 = std::min(glyph.Height, SurfaceHeight - gy);
-    const Pixels4 four = {colour, colour, colour, colour};
+    const int n = col1 - col0;
+#ifdef KORRIVAN_AVX2_GLYPHS
+    const bool avx2 = n >= 16 && __builtin_cpu_supports("avx2");
+#else
+    const bool avx2 = false;
+#endif
     for (int r = row0; r < row1; ++r) {
-        const uint8_t* cover = glyph.Coverage + static_cast<size_t>(r) * glyph.Width;
-        Colour* row = Row(s, gy + r) + gx;
-        int c = col0;
-        for (; c + 8 <= col1; c += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, cover + c, sizeof eight);
-            if (eight == 0) continue;
-            if (eight == ~uint64_t{0}) {
-                Store4(row + c, four);
-                Store4(row + c + 4, four);
-                continue;
-            }
-            BlendEight(row + c, cover + c, colour);
+        const uint8_t* cover = glyph.Coverage + static_cast<size_t>(r) * glyph.Width + col0;
+        Colour* row = Row(s, gy + r) + gx + col0;
+#ifdef KORRIVAN_AVX2_GLYPHS
+        if (avx2) {
+            DrawGlyphRowAvx2(row, cover, n, colour);
+            continue;
         }
-        for (; c < col1; ++c) BlendPixel(row[c], colour, cover[c]);
+#endif
+        DrawGlyphRow(row, cover, 0, n, colour);
     }
 }
 
@@ -396,47 +531,51 @@ void DrawFilledBox(Surface& s, double x1, double y1, double x2, double y2, Colou
 }
 
 void DrawCircle(Surface& s, double x, double y, double radius, Colour outline, double aspect) {
-    int cx, cy;
-    if (!ToPixel(x, cx) || !ToPixel(y, cy)) return;
-    if (std::isnan(radius) || radius < 0) radius = 0;
-    if (std::isnan(aspect)) aspect = 1;
-    aspect = std::fabs(aspect);
-    radius = std::min(radius, static_cast<double>(RadiusLimit));
-    double horizontal = radius, vertical = radius;
-    if (aspect < 1)
-        vertical = radius * aspect;
-    else if (aspect > 1)
-        horizontal = radius / aspect;
-    const int64_t rx = static_cast<int64_t>(std::nearbyint(horizontal));
-    const int64_t ry = static_cast<int64_t>(std::nearbyint(vertical));
-    if (cx + rx < 0 || cx - rx > LastX || cy + ry < 0 || cy - ry > LastY) return;
-
-    // Only the rows dy that put cy - dy or cy + dy on the picture.
-    int64_t dyFirst = 0, dyLast = std::max(cy, LastY - cy);
-    if (cy < 0) {
-        dyFirst = -cy;
-        dyLast = LastY - cy;
-    } else if (cy > LastY) {
-        dyFirst = cy - LastY;
-        dyLast = cy;
-    }
-    dyLast = std::min(dyLast, ry);
+    PlacedEllipse e;
+    if (!PlaceEllipse(x, y, radius, aspect, e)) return;
     const bool solid = s.Fill == FillStyle::Solid;
-    const bool inside = cx - rx >= 0 && cx + rx <= LastX && cy - ry >= 0 && cy + ry <= LastY;
     // Tracing an octant visits off-picture points of a clipped circle, so only modest ones.
-    if (!solid && rx == ry && (inside || rx <= MaxTracedRadius)) {
-        if (inside)
-            DrawCircleOutline<true>(s, cx, cy, rx, outline);
+    if (!solid && e.Rx == e.Ry && (e.Inside || e.Rx <= MaxTracedRadius)) {
+        if (e.Inside)
+            DrawCircleOutline<true>(s, e.Cx, e.Cy, e.Rx, outline);
         else
-            DrawCircleOutline<false>(s, cx, cy, rx, outline);
+            DrawCircleOutline<false>(s, e.Cx, e.Cy, e.Rx, outline);
         return;
     }
-    if (inside)
-        DrawEllipseRows<int64_t, true>(s, cx, cy, rx, ry, 0, ry, outline, solid);
-    else if (std::max(rx, ry) < 16000)
-        DrawEllipseRows<int64_t, false>(s, cx, cy, rx, ry, dyFirst, dyLast, outline, solid);
+    if (e.Inside)
+        DrawEllipseRows<int64_t, true>(s, e.Cx, e.Cy, e.Rx, e.Ry, e.DyFirst, e.DyLast, outline, solid);
+    else if (std::max(e.Rx, e.Ry) < 16000)
+        DrawEllipseRows<int64_t, false>(s, e.Cx, e.Cy, e.Rx, e.Ry, e.DyFirst, e.DyLast, outline, solid);
     else
-        DrawEllipseRows<__int128, false>(s, cx, cy, rx, ry, dyFirst, dyLast, outline, solid);
+        DrawEllipseRows<__int128, false>(s, e.Cx, e.Cy, e.Rx, e.Ry, e.DyFirst, e.DyLast, outline, solid);
+}
+
+void OrAroundDisc(Surface& dst, Colour colour, double x, double y, double radius, double aspect) {
+    // The span a solid DrawCircle paints on each row: [cx - width, cx + width], clipped.
+    int from[SurfaceHeight], to[SurfaceHeight];
+    std::fill(std::begin(from), std::end(from), 1);
+    std::fill(std::begin(to), std::end(to), 0);
+    PlacedEllipse e;
+    if (PlaceEllipse(x, y, radius, aspect, e)) {
+        auto mark = [&](int64_t dy, int width, int) {
+            for (const int64_t row : {e.Cy + dy, e.Cy - dy}) {
+                if (row < 0 || row > LastY) continue;
+                from[row] = std::max(e.Cx - width, 0);
+                to[row] = std::min(e.Cx + width, LastX);
+            }
+        };
+        if (e.Inside || std::max(e.Rx, e.Ry) < 16000)
+            WalkEllipseRows<int64_t>(e.Rx, e.Ry, e.DyFirst, e.DyLast, mark);
+        else
+            WalkEllipseRows<__int128>(e.Rx, e.Ry, e.DyFirst, e.DyLast, mark);
+    }
+    for (int y = 0; y <= LastY; ++y) {
+        Colour* row = Row(dst, y);
+        const int left = from[y] <= to[y] ? from[y] : SurfaceWidth;
+        const int right = from[y] <= to[y] ? to[y] + 1 : SurfaceWidth;
+        for (int px = 0; px < left; ++px) row[px] |= colour;
+        for (int px = right; px < SurfaceWidth; ++px) row[px] |= colour;
+    }
 }
 
 void PrintText(Surface& s, std::string_view utf8) {
@@ -512,6 +651,16 @@ void AndRowsWithColour(Surface& dst, Colour colour, int first, int last) {
         if ((any[0] | any[1] | any[2] | any[3]) == 0) continue;
         for (size_t k = i; k < i + 20; ++k) d[k] &= colour;
     }
+}
+
+void OrRowsWithColour(Surface& dst, Colour colour, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, LastY);
+    if (first > last || colour == 0) return;
+    Colour* d = Row(dst, first);
+    const size_t n = static_cast<size_t>(last - first + 1) * SurfaceWidth;
+    const Pixels4 four = Pixels4{} + colour;
+    for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) | four);
 }
 
 bool TextRows(const Surface& s, std::string_view utf8, double y, double size, int& first, int& last) {

@@ -75,6 +75,11 @@ void CopySurface(Surface& dst, const Surface& src, RasterOp op);
 void CopySurfaceRows(Surface& dst, const Surface& src, RasterOp op, int first, int last);
 // Rows first..last ANDed with one colour, as an AND copy from a picture cleared to it.
 void AndRowsWithColour(Surface& dst, Colour colour, int first, int last);
+// Rows first..last ORed with one colour, as an OR copy from a picture cleared to it.
+void OrRowsWithColour(Surface& dst, Colour colour, int first, int last);
+// dst |= colour on every pixel a solid DrawCircle with these arguments leaves alone: an OR
+// copy from a picture cleared to colour with that disc on it in black.
+void OrAroundDisc(Surface& dst, Colour colour, double x, double y, double radius, double aspect);
 // The rows PrintText would draw on for this text at top y and that size (rounded as it
 // rounds them), with the surface's font and glyphs; false when it draws nothing.
 bool TextRows(const Surface& s, std::string_view utf8, double y, double size, int& first, int& last);
