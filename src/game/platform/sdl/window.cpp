@@ -489,7 +489,9 @@ void SdlWindow::Idle(uint32_t ms) {
         }
         Clock::time_point wake = due - SpinMargin;
         if (roomToDraw) wake = std::min(wake, LastRender + IdleRefresh);
-        if (wake - now >= 2ms) {
+        // With a joystick open, SDL's wait would poll every millisecond: the game reads keys and
+        // pads only after its wait anyway, so then it is slept through and pumped at its end.
+        if (wake - now >= 2ms && SDL_NumJoysticks() <= 0) {
             // Whole milliseconds, waking at once for any event meanwhile.
             const auto sleep = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now) - 1ms;
             SDL_Event e;
