@@ -20,6 +20,16 @@ Colour Grey(double level) { return RGB(level, level, level); }
 // done without composing those rows: each PicLogo pixel depends only on what was drawn on
 // that pixel, and every PicLogo row ends as the plain drawing would leave it.
 
+// PrintOnLogo, drawing only on rows first..last.
+void PrintOnLogoRows(Form1& w, std::string_view text, double x, double y, Colour colour, int first, int last) {
+    Surface& logo = w.PicLogo;
+    logo.CurrentX = x;
+    logo.CurrentY = y;
+    logo.ForeColor = colour;
+    logo.FontSize = OverlaySize;
+    PrintTextInRows(logo, text, first, last);
+}
+
 // The rows the prints of a text at tops 50 and 55 can touch; first > last when none.
 bool PairRows(Form1& w, std::string_view text, int& first, int& last) {
     int f1, l1, f2, l2;
@@ -72,17 +82,17 @@ void DrawGoOverlay(const GameState& g, Form1& w) {
     }
     if (first <= last) {
         DrawFilledBox(logo, 0, first, SurfaceWidth, last, Black);
-        PrintOnLogo(w, "GO!", 55 - s / 2, 55, Grey(2.5 * s + 127), OverlaySize);
-        PrintOnLogo(w, "GO!", 50 - s / 2, 50, Grey(2.5 * s + 127), OverlaySize);
-        PrintOnLogo(w, "GO!", s / 2 + 55, 55, Grey(5 * s), OverlaySize);
-        PrintOnLogo(w, "GO!", s / 2 + 50, 50, Grey(5 * s), OverlaySize);
+        PrintOnLogoRows(w, "GO!", 55 - s / 2, 55, Grey(2.5 * s + 127), first, last);
+        PrintOnLogoRows(w, "GO!", 50 - s / 2, 50, Grey(2.5 * s + 127), first, last);
+        PrintOnLogoRows(w, "GO!", s / 2 + 55, 55, Grey(5 * s), first, last);
+        PrintOnLogoRows(w, "GO!", s / 2 + 50, 50, Grey(5 * s), first, last);
         CopySurfaceRows(w.PicBack, logo, RasterOp::SrcPaint, first, last);
     }
     if (bandFirst <= bandLast) DrawFilledBox(logo, 0, bandFirst, SurfaceWidth, bandLast, logo.BackColor);
-    PrintOnLogo(w, "GO!", 55 - s / 2, 55, Grey(2 * s + 159), OverlaySize);
-    PrintOnLogo(w, "GO!", 50 - s / 2, 50, Grey(1.25 * s + 191), OverlaySize);
-    PrintOnLogo(w, "GO!", s + 55, 55, Grey(4 * s + 64), OverlaySize);
-    PrintOnLogo(w, "GO!", s + 50, 50, Grey(2.5 * s + 127), OverlaySize);
+    PrintOnLogoRows(w, "GO!", 55 - s / 2, 55, Grey(2 * s + 159), bandFirst, bandLast);
+    PrintOnLogoRows(w, "GO!", 50 - s / 2, 50, Grey(1.25 * s + 191), bandFirst, bandLast);
+    PrintOnLogoRows(w, "GO!", s + 55, 55, Grey(4 * s + 64), bandFirst, bandLast);
+    PrintOnLogoRows(w, "GO!", s + 50, 50, Grey(2.5 * s + 127), bandFirst, bandLast);
     DrawFilledBox(logo, 0, 0, 300, s + 50, White);
     DrawFilledBox(logo, 0, 150 - s, 300, 200, White);
     CopySurfaceRows(w.PicBack, logo, RasterOp::SrcAnd, bandFirst, bandLast);

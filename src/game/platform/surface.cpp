@@ -387,14 +387,15 @@ __attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t
 
 // Glyph bitmaps are mostly bare or fully inked: runs of coverage bytes are skipped or
 // filled, and the rest are blended several pixels at a time.
-void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour) {
+// Only picture rows firstRow..lastRow (within the picture) are drawn.
+void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour, int firstRow, int lastRow) {
     if (glyph.Coverage == nullptr || glyph.Width <= 0 || glyph.Height <= 0) return;
     const int gx = penX + glyph.OffsetX;
     const int gy = top + glyph.OffsetY;
     const int col0 = std::max(0, -gx);
     const int col1 = std::min(glyph.Width, SurfaceWidth - gx);
-    const int row0 = std::max(0, -gy);
-    const int row1 = std::min(glyph.Height, SurfaceHeight - gy);
+    const int row0 = std::max(0, firstRow - gy);
+    const int row1 = std::min(glyph.Height, lastRow + 1 - gy);
     const int n = col1 - col0;
 #ifdef KORRIVAN_AVX2_GLYPHS
     const bool avx2 = n >= 16 && __builtin_cpu_supports("avx2");
@@ -578,15 +579,19 @@ void OrAroundDisc(Surface& dst, Colour colour, double x, double y, double radius
     }
 }
 
-void PrintText(Surface& s, std::string_view utf8) {
+void PrintText(Surface& s, std::string_view utf8) { PrintTextInRows(s, utf8, 0, LastY); }
+
+void PrintTextInRows(Surface& s, std::string_view utf8, int firstRow, int lastRow) {
     if (s.Glyphs == nullptr || utf8.empty()) return;
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, LastY);
     int penX, top;
     if (!ToPixel(s.CurrentX, penX) || !ToPixel(s.CurrentY, top)) return;
     const int startX = penX;
     const int points = FontPoints(s.FontSize);
     for (size_t i = 0; i < utf8.size();) {
         const Glyph& glyph = s.Glyphs->GetGlyph(NextCodePoint(utf8, i), points, s.FontBold);
-        DrawGlyph(s, glyph, penX, top, s.ForeColor);
+        DrawGlyph(s, glyph, penX, top, s.ForeColor, firstRow, lastRow);
         penX += glyph.Advance;
     }
     s.CurrentX += penX - startX;

@@ -77,6 +77,8 @@ void CopySurfaceRows(Surface& dst, const Surface& src, RasterOp op, int first, i
 void AndRowsWithColour(Surface& dst, Colour colour, int first, int last);
 // Rows first..last ORed with one colour, as an OR copy from a picture cleared to it.
 void OrRowsWithColour(Surface& dst, Colour colour, int first, int last);
+// PrintText drawing only on rows first..last; the pen moves on as far all the same.
+void PrintTextInRows(Surface& s, std::string_view utf8, int first, int last);
 // dst |= colour on every pixel a solid DrawCircle with these arguments leaves alone: an OR
 // copy from a picture cleared to colour with that disc on it in black.
 void OrAroundDisc(Surface& dst, Colour colour, double x, double y, double radius, double aspect);
