@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,19 @@ bool DrawsOnTheCpu(SDL_Renderer* renderer) {
     if (!name) return false;
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
         if (std::strstr(name, soft)) return true;
+    return false;
+}
+
+// A machine with no GPU device would only get an emulated GL, and loading one costs
+// some 70 MB that stay with the process even when it is dropped again.
+bool MachineHasGpu() {
+    std::error_code ec;
+    for (const char* dir : {"/dev/dri", "/dev"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (std::strcmp(dir, "/dev/dri") == 0 || name.rfind("nvidia", 0) == 0) return true;
+        }
+    }
     return false;
 }
 
@@ -186,9 +200,10 @@ private:
 
 bool SdlWindow::StartDrawing(std::string& error) {
     // No vsync: the game paces itself, and a blocking present would disturb its frame clock.
-    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
     const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool keep = Renderer && ((forced && *forced) || !DrawsOnTheCpu(Renderer));
+    const bool forcedDriver = forced && *forced;
+    if (forcedDriver || MachineHasGpu()) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+    const bool keep = Renderer && (forcedDriver || !DrawsOnTheCpu(Renderer));
     if (keep) {
         Picture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SurfaceWidth,
                                     SurfaceHeight);
