@@ -10,7 +10,7 @@ uint8_t VirtualKeyOf(SDL_Scancode scancode) {
         case SDL_SCANCODE_PERIOD: return Vk::Period;
         case SDL_SCANCODE_SLASH: return Vk::Slash;
         // The JIS "ro" key (backslash and underscore) is USB International1; International3
-        // is the yen key by the backspace, which is another code on the original platform.
+        // is the yen key by the backspace, which has a virtual-key code of its own.
         case SDL_SCANCODE_INTERNATIONAL1:
         case SDL_SCANCODE_NONUSBACKSLASH:
         case SDL_SCANCODE_APOSTROPHE: return Vk::Oem102;
