@@ -96,6 +96,21 @@ struct FlowRun {
     std::string DumpPath(uint32_t wait) const { return Dir + "/" + std::to_string(wait) + ".json"; }
 };
 
+// The first dumped wait at or after `from` whose state satisfies `match`; 0 if none.
+template <typename Pred>
+uint32_t FirstDump(const FlowRun& run, uint32_t from, Pred match) {
+    for (const auto& [wait, json] : run.Dumps)
+        if (wait >= from && match(json)) return wait;
+    return 0;
+}
+
+// Waits from, from + step, ... up to `to`.
+inline std::vector<uint32_t> Every(uint32_t step, uint32_t from, uint32_t to) {
+    std::vector<uint32_t> waits;
+    for (uint32_t w = from; w <= to; w += step) waits.push_back(w);
+    return waits;
+}
+
 // Key events of a key held from wait `from` up to (not including) wait `until`.
 inline std::vector<std::pair<uint32_t, std::string>> Hold(const std::string& key, uint32_t from, uint32_t until) {
     return {{from, "down " + key}, {until, "up " + key}};

@@ -7,20 +7,6 @@
 
 namespace {
 
-std::vector<uint32_t> Every(uint32_t step, uint32_t from, uint32_t to) {
-    std::vector<uint32_t> waits;
-    for (uint32_t w = from; w <= to; w += step) waits.push_back(w);
-    return waits;
-}
-
-// The first dumped wait at or after `from` whose state satisfies `match`; 0 if none.
-template <typename Pred>
-uint32_t FirstDump(FlowRun& run, uint32_t from, Pred match) {
-    for (auto& [wait, json] : run.Dumps)
-        if (wait >= from && match(json)) return wait;
-    return 0;
-}
-
 TEST(GameCourse, DrawnSingleGameGoesToOvertimeAndBackToItsSetup) {
     constexpr uint32_t S = SetupFirstFrame;
     // First page: "Man vs Man" (Enter, frame 15), layout 1 (C, frame 14), pattern 0

@@ -198,19 +198,6 @@ std::vector<std::pair<uint32_t, std::string>> PadHold(int pad, const std::string
     return {{from, p + "down " + button}, {until, p + "up " + button}};
 }
 
-std::vector<uint32_t> Every(uint32_t step, uint32_t from, uint32_t to) {
-    std::vector<uint32_t> waits;
-    for (uint32_t w = from; w <= to; w += step) waits.push_back(w);
-    return waits;
-}
-
-template <typename Pred>
-uint32_t FirstDump(FlowRun& run, uint32_t from, Pred match) {
-    for (auto& [wait, json] : run.Dumps)
-        if (wait >= from && match(json)) return wait;
-    return 0;
-}
-
 TEST(PadsAlone, TwoPadsPlayASingleGameManVsManFromTheTitleAndBack) {
     constexpr uint32_t S = SetupFirstFrame;
     // Title: the d-pad down to "Single Game", south. First page: back for "Man vs Man",
