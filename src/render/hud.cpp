@@ -28,7 +28,11 @@ std::string FormatTimeText(int16_t framesLeft) {
 }
 
 std::string FormatPointsText(int16_t pointsDelta) {
-    return (pointsDelta > 0 ? "+" : "") + std::to_string(pointsDelta) + " pts.";
+    // Appended rather than "+" + to_string(...), which GCC 12 at -O3 wrongly flags (-Wrestrict).
+    std::string text = pointsDelta > 0 ? "+" : "";
+    text += std::to_string(pointsDelta);
+    text += " pts.";
+    return text;
 }
 
 std::string FormatRestText(uint8_t stocks) { return "Rest:" + std::to_string(stocks); }

@@ -25,7 +25,7 @@ const char* ButtonName(PadButton b) {
 std::string Describe(const std::vector<InputEvent>& events) {
     std::string s;
     for (const InputEvent& e : events) {
-        const std::string pad = "p" + std::to_string(e.Pad + 1) + " ";
+        const std::string pad = std::string("p").append(std::to_string(e.Pad + 1)).append(" ");
         switch (e.Type) {
             case InputEvent::Kind::PadConnect: s += pad + "connect; "; break;
             case InputEvent::Kind::PadDisconnect: s += pad + "disconnect; "; break;
