@@ -597,28 +597,11 @@ void PrintTextInRows(Surface& s, std::string_view utf8, int firstRow, int lastRo
     s.CurrentX += penX - startX;
 }
 
-void CopySurface(Surface& dst, const Surface& src, RasterOp op) {
-    // A surface ANDed or ORed with itself stays as it is; otherwise the two never overlap,
-    // which lets the loops below run on whole vectors.
-    if (&dst == &src) return;
-    Colour* __restrict d = dst.Pixels.data();
-    const Colour* __restrict from = src.Pixels.data();
-    constexpr size_t n = SurfaceWidth * SurfaceHeight;
-    static_assert(n % 4 == 0);
-    switch (op) {
-        case RasterOp::SrcCopy:
-            std::memcpy(d, from, n * sizeof(Colour));
-            break;
-        case RasterOp::SrcAnd:
-            for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) & Load4(from + i));
-            break;
-        case RasterOp::SrcPaint:
-            for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) | Load4(from + i));
-            break;
-    }
-}
+void CopySurface(Surface& dst, const Surface& src, RasterOp op) { CopySurfaceRows(dst, src, op, 0, LastY); }
 
 void CopySurfaceRows(Surface& dst, const Surface& src, RasterOp op, int first, int last) {
+    // A surface ANDed or ORed with itself stays as it is; otherwise the two never overlap,
+    // which lets the loops below run on whole vectors.
     if (&dst == &src) return;
     first = std::max(first, 0);
     last = std::min(last, LastY);
