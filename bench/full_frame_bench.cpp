@@ -4,32 +4,22 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <string>
 
-#include "game/form.h"
-#include "game/game_state.h"
+#include "bench_scene.h"
 #include "game/match.h"
-#include "game/platform/sdl/fonts.h"
 #include "game/random.h"
 #include "render/match_frame.h"
-#include "stages/stages.h"
 
 namespace {
 
 struct FullFrame {
-    std::unique_ptr<GlyphSource> Glyphs;
     std::unique_ptr<Form1> W = std::make_unique<Form1>();
+    std::unique_ptr<GlyphSource> Glyphs = SetUpBenchWindow(*W);
     std::unique_ptr<GameState> Scene = std::make_unique<GameState>();
     std::unique_ptr<GameState> G = std::make_unique<GameState>();
     MatchLocals M;
 
     FullFrame() {
-        std::string warning;
-        Glyphs = CreateSystemGlyphSource(warning);
-        InitForm(*W, nullptr, Glyphs.get());
-        W->PicBack.BackColor = RGB(250, 250, 250);
-        W->PicBack.FontBold = true;
-        W->PicBack.Fill = FillStyle::Solid;
         GameState& g = *Scene;
         SetDefaultGameState(g);
         SeedRandom(g, 4242);
@@ -38,29 +28,12 @@ struct FullFrame {
         g.StageLayout = 5;
         g.TimeLimit = 120;
         SetUpMatch(g);
-        g.FramesLeft = 4567;
-        // Both fighters entering above the top edge (bodies, labels, arrows), moving, with
-        // points texts, "Dash OK!", both wall impacts and all 30 rings.
+        MakeMatchBusy(g);
+        // Moving, too.
         for (int p = 0; p < 2; ++p) {
-            PlayerRecord& f = g.Players[p];
-            f.X = static_cast<float>(90 + 120 * p);
-            f.Y = -4;
-            f.VX = p == 0 ? 2.5f : -1.5f;
-            f.VY = 1.2f;
-            for (int k = 0; k < 10; ++k) {
-                f.TrailX[k] = f.X - 3.5f * k;
-                f.TrailY[k] = f.Y + 6.0f * k;
-            }
-            f.SpawnTimer = 50;
-            f.Stocks = 3;
-            f.PointsDelta = static_cast<int16_t>(p == 0 ? 25 : -25);
-            f.PointsDeltaTimer = 60;
-            f.DashTimer = 80;
-            g.WallImpacts[p] = WallImpact{static_cast<uint8_t>(p % g.SegmentCount), 6, 25};
+            g.Players[p].VX = p == 0 ? 2.5f : -1.5f;
+            g.Players[p].VY = 1.2f;
         }
-        for (int i = 0; i < 30; ++i)
-            g.ImpactCircles[i] = ImpactCircle{static_cast<float>(60 + 90 * (i / 10)), 110, 45, i < 10 ? 6.0f : 3.0f,
-                                              20, 0};
     }
 
     // startCountdown is the value before the frame's own count down.

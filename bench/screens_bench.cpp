@@ -1,30 +1,21 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <string>
 
-#include "game/form.h"
-#include "game/game_state.h"
+#include "bench_scene.h"
 #include "game/platform/headless.h"
-#include "game/platform/sdl/fonts.h"
 #include "screens/screens.h"
 
 namespace {
 
 // A headless window with the system's glyphs and a records-filled title behind it.
 struct ScreensBenchWindow {
-    std::unique_ptr<GlyphSource> Glyphs;
     HeadlessPlatform Os;
     std::unique_ptr<GameState> G = std::make_unique<GameState>();
     std::unique_ptr<Form1> W = std::make_unique<Form1>();
+    std::unique_ptr<GlyphSource> Glyphs = SetUpBenchWindow(*W, &Os);
 
     ScreensBenchWindow() {
-        std::string warning;
-        Glyphs = CreateSystemGlyphSource(warning);
-        InitForm(*W, &Os, Glyphs.get());
-        W->PicBack.BackColor = RGB(250, 250, 250);
-        W->PicBack.FontBold = true;
-        W->PicBack.Fill = FillStyle::Solid;
         SetDefaultGameState(*G);
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 3; ++r) {

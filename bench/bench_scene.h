@@ -1,0 +1,45 @@
+// Set-ups the drawing benchmarks share.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "game/form.h"
+#include "game/game_state.h"
+#include "game/platform/sdl/fonts.h"
+
+// A window drawn with the system's glyphs, PicBack set as start-up sets it.
+inline std::unique_ptr<GlyphSource> SetUpBenchWindow(Form1& w, Platform* os = nullptr) {
+    std::string warning;
+    std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource(warning);
+    InitForm(w, os, glyphs.get());
+    w.PicBack.BackColor = RGB(250, 250, 250);
+    w.PicBack.FontBold = true;
+    w.PicBack.Fill = FillStyle::Solid;
+    return glyphs;
+}
+
+// Everything on at once on a stage already built: both fighters entering above the top
+// edge (bodies, labels, arrows), points texts, "Dash OK!", both wall impacts and all 30
+// rings.
+inline void MakeMatchBusy(GameState& g) {
+    g.FramesLeft = 4567;
+    for (int p = 0; p < 2; ++p) {
+        PlayerRecord& f = g.Players[p];
+        f.X = static_cast<float>(90 + 120 * p);
+        f.Y = -4;
+        for (int k = 0; k < 10; ++k) {
+            f.TrailX[k] = f.X - 3.5f * k;
+            f.TrailY[k] = f.Y + 6.0f * k;
+        }
+        f.SpawnTimer = 50;
+        f.Stocks = 3;
+        f.PointsDelta = static_cast<int16_t>(p == 0 ? 25 : -25);
+        f.PointsDeltaTimer = 60;
+        f.DashTimer = 80;
+        g.WallImpacts[p] = WallImpact{static_cast<uint8_t>(p % g.SegmentCount), 6, 25};
+    }
+    for (int i = 0; i < 30; ++i)
+        g.ImpactCircles[i] =
+            ImpactCircle{static_cast<float>(60 + 90 * (i / 10)), 110, 45, i < 10 ? 6.0f : 3.0f, 20, 0};
+}
