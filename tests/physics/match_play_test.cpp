@@ -9,13 +9,17 @@
 
 namespace {
 
-void StartManVsMan(GameState& g) {
+void SetManVsManSettings(GameState& g) {
     SetDefaultGameState(g);
     g.GameMode = ModeSingleGame;
     g.StageLayout = 0;
     g.TimeLimit = 120;
     g.StockSetting = 6;
     g.PlayMode = 1;
+}
+
+void StartManVsMan(GameState& g) {
+    SetManVsManSettings(g);
     SetUpMatch(g);
 }
 
@@ -107,12 +111,7 @@ TEST(MatchPlay, RammingScoresThroughTheWholeFrame) {
 TEST(MatchPlay, HeadlessKeysWalkFighterZeroOffTheStage) {
     HeadlessGame game;
     GameState& g = game.G();
-    SetDefaultGameState(g);
-    g.GameMode = ModeSingleGame;
-    g.StageLayout = 0;
-    g.TimeLimit = 120;
-    g.StockSetting = 6;
-    g.PlayMode = 1;
+    SetManVsManSettings(g);
     Script s;
     std::string error;
     // Z held from the first frame after the start signal; it falls out in frame 219 and
