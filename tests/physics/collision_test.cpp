@@ -5,7 +5,7 @@
 
 #include "game/game_state.h"
 #include "physics/collision.h"
-#include "stages/stages.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -21,12 +21,7 @@ struct CollisionFixture : ::testing::Test {
     PlayerRecord& F1 = G->Players[1];
 
     void Set(const Body& a, const Body& b) {
-        *G = GameState{};
-        SetDefaultGameState(*G);
-        G->GameMode = ModeSingleGame;
-        G->StageLayout = 0;
-        BuildStage(*G);
-        G->StartCountdown = 0;
+        SetRunningMatch(*G, 0);
         for (int p = 0; p < 2; ++p) {
             const Body& s = p == 0 ? a : b;
             PlayerRecord& f = G->Players[p];

@@ -8,6 +8,7 @@
 #include "game/match.h"
 #include "physics/movement.h"
 #include "stages/stages.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -18,14 +19,8 @@ struct MovementFixture : ::testing::Test {
     PlayerRecord& F = G->Players[0];
 
     void SetUp() override {
-        *G = GameState{};
+        SetRunningMatch(*G, 0, 1);
         M = MatchLocals{};
-        SetDefaultGameState(*G);
-        G->PlayMode = 1;
-        G->GameMode = ModeSingleGame;
-        G->StageLayout = 0;
-        BuildStage(*G);
-        G->StartCountdown = 0;
         F.X = 150;
         F.Y = 142;
         F.DashTimer = 0;

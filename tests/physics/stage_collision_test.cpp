@@ -5,7 +5,7 @@
 #include "game/game_state.h"
 #include "game/match.h"
 #include "physics/stage_collision.h"
-#include "stages/stages.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -17,14 +17,8 @@ struct StageFixture : ::testing::Test {
     PlayerRecord& F = G->Players[0];
 
     void Build(uint8_t layout, uint8_t playMode = 1) {
-        *G = GameState{};
+        SetRunningMatch(*G, layout, playMode);
         M = MatchLocals{};
-        SetDefaultGameState(*G);
-        G->GameMode = ModeSingleGame;
-        G->PlayMode = playMode;
-        G->StageLayout = layout;
-        BuildStage(*G);
-        G->StartCountdown = 0;
         F.SpawnTimer = 0;
         F.NearEdge = 255;
         F.NearEdgeDist = 255;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "game/platform/sdl/fonts.h"
+#include "stages/stages.h"
 
 GlyphSource& TestGlyphs() {
     static std::unique_ptr<GlyphSource> glyphs = [] {
@@ -33,6 +34,16 @@ void SetSingleGameSettings(GameState& g, int16_t timeLimit) {
     g.StockSetting = 6;
     g.Players[1].ComPattern = 1;
     g.Players[1].ComStrength = 1;
+}
+
+void SetRunningMatch(GameState& g, uint8_t layout, uint8_t playMode) {
+    g = GameState{};
+    SetDefaultGameState(g);
+    g.GameMode = ModeSingleGame;
+    g.PlayMode = playMode;
+    g.StageLayout = layout;
+    BuildStage(g);
+    g.StartCountdown = 0;
 }
 
 HeadlessGame::HeadlessGame() {

@@ -27,6 +27,10 @@ struct HeadlessGame {
 // "Man vs Com", computer pattern 1 and strength 1, 6 stocks).
 void SetSingleGameSettings(GameState& g, int16_t timeLimit = 120);
 
+// A fresh state with the start-up defaults in a Single Game under way (its start countdown
+// over) on `layout`, the stage built.
+void SetRunningMatch(GameState& g, uint8_t layout, uint8_t playMode = 0);
+
 // The system glyph source, made once per test program.
 GlyphSource& TestGlyphs();
 // A fresh directory under the test temp dir.
