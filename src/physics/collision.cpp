@@ -5,6 +5,7 @@
 
 #include "game/game_state.h"
 #include "physics/geometry.h"
+#include "physics/impact_groups.h"
 #include "physics/numbers.h"
 
 namespace {
@@ -73,13 +74,7 @@ void ResolveFighterCollision(GameState& g) {
 
     const double d = DistanceBetween(f0, f1);
     const double theta = AngleBetween(f0, f1);
-    for (int k = 0; k <= 9; ++k) {
-        ImpactCircle& c = g.ImpactCircles[k];
-        c.CenterX = static_cast<float>(f0.X + d / 2 * BearingCos(theta));
-        c.CenterY = static_cast<float>(f0.Y + d / 2 * BearingSin(theta));
-        c.Life = 20;
-        c.Owner = static_cast<uint8_t>(v);
-        c.Heading = victim.Bearing;
-        c.Power = static_cast<float>(2.0 * victim.Speed);
-    }
+    StartImpactGroup(g, 0, static_cast<float>(f0.X + d / 2 * BearingCos(theta)),
+                     static_cast<float>(f0.Y + d / 2 * BearingSin(theta)), static_cast<uint8_t>(v), victim.Bearing,
+                     static_cast<float>(2.0 * victim.Speed));
 }

@@ -7,6 +7,7 @@
 #include "game/game_state.h"
 #include "game/match.h"
 #include "physics/geometry.h"
+#include "physics/impact_groups.h"
 #include "physics/numbers.h"
 #include "physics/stage_collision.h"
 
@@ -107,15 +108,7 @@ void RunFighterPass(GameState& g, MatchLocals& m, int p) {
 
     if (m.DashStarted == 1) {
         f.Bearing = f.VX > 0 ? 90.0f : 270.0f;
-        for (int s = 10 * p + 10; s <= 10 * p + 19; ++s) {
-            ImpactCircle& c = g.ImpactCircles[s];
-            c.CenterX = f.X;
-            c.CenterY = f.Y;
-            c.Life = 20;
-            c.Owner = static_cast<uint8_t>(p);
-            c.Heading = f.Bearing;
-            c.Power = std::fabs(f.VX);
-        }
+        StartImpactGroup(g, 10 * p + 10, f.X, f.Y, static_cast<uint8_t>(p), f.Bearing, std::fabs(f.VX));
     }
 
     if (f.Action / 3 == 1 && f.Ground != 0) {

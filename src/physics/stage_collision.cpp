@@ -6,6 +6,7 @@
 #include "game/game_state.h"
 #include "game/match.h"
 #include "physics/geometry.h"
+#include "physics/impact_groups.h"
 #include "physics/numbers.h"
 
 namespace {
@@ -172,15 +173,7 @@ void RunFallOutTest(GameState& g, MatchLocals&, int p) {
             f.TrailY[k] = f.StartY;
         }
     }
-    for (int s = 10 * p + 10; s <= 10 * p + 19; ++s) {
-        ImpactCircle& c = g.ImpactCircles[s];
-        c.CenterX = f.X;
-        c.CenterY = f.Y;
-        c.Life = 20;
-        c.Owner = static_cast<uint8_t>(p);
-        c.Heading = 0;
-        c.Power = 0;
-    }
+    StartImpactGroup(g, 10 * p + 10, f.X, f.Y, static_cast<uint8_t>(p), 0, 0);
 }
 
 void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s) {
