@@ -27,11 +27,11 @@ float AngleBetween(const PlayerRecord& p, const PlayerRecord& q) {
     return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + c), 360));
 }
 
-// The remainders are floored: a position left of the field (a drift predicted far to the
-// left) must still land on the field and give the shorter way round.
+// The remainders keep the sign of their left operand, so a position far left of the field
+// (a drift predicted far to the left) is not brought onto it: the computer reads it as it is.
 float WrapDeltaX(const GameState& g, float a, float b) {
-    double d = FlooredMod(RoundHalfEven(static_cast<double>(b) + 8), 316) -
-               FlooredMod(RoundHalfEven(static_cast<double>(a) + 8), 316);
+    double d = WholeRemainder(RoundHalfEven(static_cast<double>(b) + 8), 316) -
+               WholeRemainder(RoundHalfEven(static_cast<double>(a) + 8), 316);
     if (g.SideWalls == 0) {
         if (d > 158)
             d -= 316;

@@ -1,5 +1,5 @@
 // Number rules shared by the match code: halves-to-even rounding into integer fields that
-// stop at their limits instead of wrapping, floored remainders and the degree constant.
+// stop at their limits instead of wrapping, whole remainders and the degree constant.
 #pragma once
 
 #include <cmath>
@@ -43,10 +43,4 @@ inline double RoundClamped(double v, double lo, double hi) {
 inline int16_t RoundToInt16(double v) {
     return static_cast<int16_t>(RoundClamped(v, std::numeric_limits<int16_t>::min(),
                                              std::numeric_limits<int16_t>::max()));
-}
-
-// A remainder that is never negative, whatever the sign of a (for m > 0).
-inline double FlooredMod(double a, int m) {
-    const double r = WholeRemainder(a, m);
-    return r < 0 ? r + m : r;
 }

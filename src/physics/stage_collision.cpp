@@ -195,7 +195,7 @@ void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& 
     else
         m.Drift = static_cast<float>(crude);
 
-    const double px = FlooredMod(RoundHalfEven(m.Drift + static_cast<double>(f.X) + 324), 316) - 8;
+    const double px = WholeRemainder(RoundHalfEven(m.Drift + static_cast<double>(f.X) + 324), 316) - 8;
 
     if (f.Y + 8.0 <= T && L < px && px < R && f.LandingForecast != 3) {
         f.LandingForecast = 1;

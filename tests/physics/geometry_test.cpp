@@ -53,8 +53,9 @@ TEST(GeometryWrap, ShorterWayRoundUnlessClosed) {
     } cases[] = {
         {300, 4, 0, 20},     {300, 4, 1, -296},  {4, 300, 0, -20},  {0, 158, 0, 158},
         {0, 159, 0, -157},   {75, 50, 0, -25},   {75, 250, 0, -141}, {75, 250, 1, 175},
-        // A left operand far left of the field: floored remainders keep the answer the short way.
-        {-258, 242, 0, -132}, {-258, 242, 1, 184},
+        // A left operand far left of the field: its remainder stays negative, so the
+        // difference can exceed the field and one wrap does not bring it back.
+        {-258, 242, 0, 184}, {-258, 242, 1, 500}, {-258, 300, 0, 242},
         {-3.5f, 10, 0, 14},  // round(4.5) is 4, halves to even
     };
     auto g = std::make_unique<GameState>();
@@ -98,7 +99,6 @@ TEST(GeometryNumbers, RoundingIntoSixteenBits) {
     EXPECT_EQ(RoundToInt16(-2.5), -2);
     EXPECT_EQ(RoundToInt16(1e9), 32767);
     EXPECT_EQ(RoundToInt16(-1e9), -32768);
-    EXPECT_EQ(FlooredMod(-392, 316), 240);
 }
 
 }  // namespace

@@ -286,8 +286,10 @@ TEST_F(StageFixture, LookAheadCases) {
         {"strength 1 falling fast counts frames", 0, 100, 100, -2, 2, 0, 1, 1, -34, 1, 0, -16, 84},
         {"strength 1 rising uses the crude formula", 0, 100, 100, -2, 1, 0, 1, 1, 12, 1, 0, -62, 38},
         {"strength 2 before any touch counts frames", 0, 100, 100, -2, 0, 0, 0, 2, -74, 0, 0, 24, 124},
-        {"far up and moving left: the drift wraps onto the field", 0, 100, -300, -7.5f, 0, 0, 0, 0, -907.5f, 1,
-         0, -90, 10},
+        {"far up and moving left: a landing far off the field stays off it", 0, 100, -300, -7.5f, 0, 0, 0, 0,
+         -907.5f, 0, 0, -90, 10},
+        {"closed layout, landing left of -8: the left end of floor 0", 4, 32, 100, -3, 0, 0, 0, 0, -111, 1, 0, 74,
+         124},
     };
     for (const Case& c : cases) {
         Build(c.layout);
