@@ -13,9 +13,9 @@ inline std::unique_ptr<GlyphSource> SetUpBenchWindow(Form1& w, Platform* os = nu
     std::string warning;
     std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource(warning);
     InitForm(w, os, glyphs.get());
-    w.PicBack.BackColor = RGB(250, 250, 250);
-    w.PicBack.FontBold = true;
-    w.PicBack.Fill = FillStyle::Solid;
+    w.Pics.PicBack.BackColor = RGB(250, 250, 250);
+    w.Pics.PicBack.FontBold = true;
+    w.Pics.PicBack.Fill = FillStyle::Solid;
     return glyphs;
 }
 

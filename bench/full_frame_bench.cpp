@@ -43,9 +43,10 @@ struct FullFrame {
         for (ImpactCircle& c : G->ImpactCircles) c.Life = ringLife;
         CountDownMatchClock(*G);
         SimulateMatchFrame(*G, M);
-        DrawMatchFrame(*G, *W);
-        CopySurface(W->PicMain, W->PicBack, RasterOp::SrcCopy);
-        benchmark::DoNotOptimize(W->PicMain.Pixels.data());
+        AgeDrawnEffects(*G);
+        DrawMatchFrame(*G, W->Pics);
+        CopySurface(W->Pics.PicMain, W->Pics.PicBack, RasterOp::SrcCopy);
+        benchmark::DoNotOptimize(W->Pics.PicMain.Pixels.data());
         benchmark::ClobberMemory();
     }
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "bench_scene.h"
+#include "game/match.h"
 #include "render/match_frame.h"
 #include "stages/stages.h"
 
@@ -39,8 +40,9 @@ void RunFrames(benchmark::State& state, uint8_t startCountdown) {
             m->G->ImpactCircles[i].Life = life;
         }
         life = life == 1 ? 20 : static_cast<uint8_t>(life - 1);
-        DrawMatchFrame(*m->G, *m->W);
-        benchmark::DoNotOptimize(m->W->PicBack.Pixels.data());
+        AgeDrawnEffects(*m->G);
+        DrawMatchFrame(*m->G, m->W->Pics);
+        benchmark::DoNotOptimize(m->W->Pics.PicBack.Pixels.data());
         benchmark::ClobberMemory();
     }
 }

@@ -22,7 +22,7 @@ struct ScreensBenchWindow {
                 G->HighScorePoints[c][r] = 30000 - 10000 * r;
                 G->HighScoreStages[c][r] = static_cast<int16_t>(6 - r);
             }
-        DrawTitleScreen(*G, *W, 0, 0, 0);  // warms the glyph cache
+        DrawTitleScreen(*G, W->Pics, 0, 0, 0);  // warms the glyph cache
     }
 };
 
@@ -30,9 +30,9 @@ void BM_TileWipeFrameWholeTitle(benchmark::State& state) {
     ScreensBenchWindow b;
     int16_t step = 0;
     for (auto _ : state) {
-        DrawTileWipeFrame(*b.G, *b.W, step, 3);
+        DrawTileWipeFrame(*b.G, b.W->Pics, step, 3);
         step = static_cast<int16_t>((step + 5) % 115);
-        benchmark::DoNotOptimize(b.W->PicBack.Pixels.data());
+        benchmark::DoNotOptimize(b.W->Pics.PicBack.Pixels.data());
     }
 }
 BENCHMARK(BM_TileWipeFrameWholeTitle)->Unit(benchmark::kMicrosecond);
@@ -41,8 +41,8 @@ void BM_TitleScreenFrame(benchmark::State& state) {
     ScreensBenchWindow b;
     const auto page = static_cast<uint8_t>(state.range(0));
     for (auto _ : state) {
-        DrawTitleScreen(*b.G, *b.W, 0, 0, page);
-        benchmark::DoNotOptimize(b.W->PicMain.Pixels.data());
+        DrawTitleScreen(*b.G, b.W->Pics, 0, 0, page);
+        benchmark::DoNotOptimize(b.W->Pics.PicMain.Pixels.data());
     }
 }
 BENCHMARK(BM_TitleScreenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -51,8 +51,8 @@ void BM_SetupScreenFrame(benchmark::State& state) {
     ScreensBenchWindow b;
     const auto page = static_cast<uint8_t>(state.range(0));
     for (auto _ : state) {
-        DrawSingleGameSetup(*b.G, *b.W, page, 0);
-        benchmark::DoNotOptimize(b.W->PicMain.Pixels.data());
+        DrawSingleGameSetup(*b.G, b.W->Pics, page, 0);
+        benchmark::DoNotOptimize(b.W->Pics.PicMain.Pixels.data());
     }
 }
 BENCHMARK(BM_SetupScreenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -61,9 +61,9 @@ void BM_BannerFrameWithCaption(benchmark::State& state) {
     ScreensBenchWindow b;
     int16_t step = 100;
     for (auto _ : state) {
-        DrawBannerFrame(*b.G, *b.W, step, 2);
+        DrawBannerFrame(*b.G, b.W->Pics, step, 2);
         step = static_cast<int16_t>(step == 0 ? 100 : step - 1);
-        benchmark::DoNotOptimize(b.W->PicBack.Pixels.data());
+        benchmark::DoNotOptimize(b.W->Pics.PicBack.Pixels.data());
     }
 }
 BENCHMARK(BM_BannerFrameWithCaption)->Unit(benchmark::kMicrosecond);

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
     InitForm(*w, os.get(), glyphs.get());
-    w->ScoresPath = cl.ScoresPath;
+    w->Host.ScoresPath = cl.ScoresPath;
 
     ScriptRecorder recorder;
     if (!cl.RecordPath.empty()) {
@@ -124,16 +124,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
             return 2;
         }
-        w->Recorder = &recorder;
+        w->Host.Recorder = &recorder;
     }
     if (!cl.ScriptPath.empty()) {
-        w->Playback = &script;
-        w->EndWhenPlaybackEnds = cl.Headless && !cl.Demo;
+        w->Host.Playback = &script;
+        w->Host.EndWhenPlaybackEnds = cl.Headless && !cl.Demo;
     }
     DemoStats demo;
     if (cl.Demo) {
         demo.FrameLimit = cl.Frames;
-        w->Demo = &demo;
+        w->Host.Demo = &demo;
     }
 
     StartOptions start;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/game_state.h"
+#include "game/pacing.h"
 #include "game/random.h"
 #include "game/script.h"
 #include "scores/high_scores.h"
@@ -16,12 +17,12 @@ Screen StopScreen(const GameState& g, const Form1&) {
 
 void SaveScores(GameState& g, Form1& w) {
     std::string error;
-    if (SaveHighScores(g, w.ScoresPath, &error)) {
-        w.ScoresSaveFailed = false;
+    if (SaveHighScores(g, w.Host.ScoresPath, &error)) {
+        w.Host.ScoresSaveFailed = false;
         return;
     }
-    if (!w.ScoresSaveFailed) std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
-    w.ScoresSaveFailed = true;
+    if (!w.Host.ScoresSaveFailed) std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+    w.Host.ScoresSaveFailed = true;
 }
 
 Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
@@ -29,29 +30,29 @@ Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
     uint64_t seed = options.Seed ? *options.Seed
                                  : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     SeedRandom(g, seed);
-    if (w.Recorder) RecordSeed(*w.Recorder, seed);
-    w.PicBack.BackColor = RGB(250, 250, 250);
-    w.PicBack.FontBold = true;
-    w.PicBack.Fill = FillStyle::Solid;
+    if (w.Host.Recorder) RecordSeed(*w.Host.Recorder, seed);
+    w.Pics.PicBack.BackColor = RGB(250, 250, 250);
+    w.Pics.PicBack.FontBold = true;
+    w.Pics.PicBack.Fill = FillStyle::Solid;
     SetDefaultGameState(g);
-    LoadHighScores(g, w.ScoresPath);
+    LoadHighScores(g, w.Host.ScoresPath);
     SaveScores(g, w);
     if (options.Demo) {
         g.ComDrivesBoth = 1;
-        w.Menu.GotitleEnabled = false;
+        w.Host.Menu.GotitleEnabled = false;
         return Screen::Match;
     }
     return Screen::Title;
 }
 
 Screen RunBackToTitle(GameState& g, Form1& w) {
-    w.ScreenName = "BackToTitle";
-    w.GotitleRequested = false;
-    w.GoingToTitle = true;
+    w.Host.ScreenName = "BackToTitle";
+    w.Host.GotitleRequested = false;
+    w.Host.GoingToTitle = true;
     g.GameMode = 0;
     g.OvertimeOf = 255;
     PlayTransition(g, w, 1, 3, 5);
-    w.GoingToTitle = false;
+    w.Host.GoingToTitle = false;
     return g.QuitRequested ? Screen::Quit : Screen::Title;
 }
 

@@ -1,4 +1,5 @@
-// The window the game runs in: its three pictures, menus, keys, and the host behind it.
+// The window the game runs in: its three pictures, its key latches, and the host session
+// behind it. Drawing gets the pictures only; the waiting and start-up code get the host.
 #pragma once
 
 #include <cstdint>
@@ -23,17 +24,21 @@ struct DemoStats {
     int64_t Points[2] = {0, 0};
 };
 
-struct Form1 {
+// The three pictures every drawing goes to; PicMain is the one shown.
+struct Pictures {
     Surface PicMain;
     Surface PicBack;
     Surface PicLogo;
-    MenuState Menu;
-    Keyboard Keys;
+    GlyphSource* Glyphs = nullptr;
+};
+
+// What the host around the game keeps: nothing in it decides the course of a match.
+struct HostSession {
     Platform* Os = nullptr;
+    MenuState Menu;
     const Script* Playback = nullptr;  // events to replay, by wait number
     size_t PlaybackNext = 0;
     ScriptRecorder* Recorder = nullptr;
-    GlyphSource* Glyphs = nullptr;
     DemoStats* Demo = nullptr;
 
     uint32_t WaitCount = 0;         // waits made so far; scripts number them from 1
@@ -47,11 +52,19 @@ struct Form1 {
     std::vector<InputEvent> PendingEvents;  // scratch, reused every wait
 };
 
+struct Form1 {
+    Pictures Pics;
+    // The key latches decide what the next frame does, so a match snapshot copies them.
+    Keyboard Keys;
+    HostSession Host;
+};
+
 // Sets the pictures to their start settings and attaches the glyph source.
+void InitPictures(Pictures& pics, GlyphSource* glyphs);
 void InitForm(Form1& w, Platform* os, GlyphSource* glyphs);
 
 // Refresh: shows PicMain.
 void RefreshMain(Form1& w);
 
 // A screen gives way after a wait in which the player went back to the title.
-inline bool Abandoned(const Form1& w) { return w.GotitleRequested; }
+inline bool Abandoned(const Form1& w) { return w.Host.GotitleRequested; }

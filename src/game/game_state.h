@@ -40,6 +40,14 @@ struct GameState {
     uint8_t OvertimePattern = 0;
 };
 
+// Bits of DrawSettings.
+constexpr uint8_t ShowAfterimage = 1;
+constexpr uint8_t ShowImpactCircles = 2;
+constexpr uint8_t ShowWallImpact = 4;
+
+// The opening shows "Ready..." while StartCountdown is above this; the clock runs below it.
+constexpr uint8_t ReadyPhaseAbove = 100;
+
 // Game modes.
 constexpr uint8_t ModeFiveStages = 0;
 constexpr uint8_t ModeFiveStocks = 1;

@@ -9,6 +9,7 @@
 #include "game/random.h"
 #include "game/round_end.h"
 #include "physics/collision.h"
+#include "physics/impact_groups.h"
 #include "physics/movement.h"
 #include "render/match_frame.h"
 #include "screens/text.h"
@@ -31,19 +32,19 @@ uint8_t RandomWhole(GameState& g, int n) {
 // The frame stands, and so does the clock; the menus keep working. True when the
 // match must stop (quit, or back to the title).
 bool PauseMatch(GameState& g, Form1& w) {
-    w.ScreenName = "Paused";
-    CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
-    w.PicMain.FontBold = true;
-    PrintOnMain(w, "PAUSE", 97, 77, RGB(250, 250, 250), 36);
-    PrintOnMain(w, "PAUSE", 95, 75, RGB(60, 60, 60), 36);
-    w.PicMain.FontBold = false;
+    w.Host.ScreenName = "Paused";
+    CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
+    w.Pics.PicMain.FontBold = true;
+    PrintOnMain(w.Pics, "PAUSE", 97, 77, RGB(250, 250, 250), 36);
+    PrintOnMain(w.Pics, "PAUSE", 95, 75, RGB(60, 60, 60), 36);
+    w.Pics.PicMain.FontBold = false;
     RefreshMain(w);
     for (;;) {
         WaitFrame(g, w, 17);
         if (g.QuitRequested || Abandoned(w)) return true;
         if (TakeKeyPress(w.Keys, Vk::Escape)) break;
     }
-    w.ScreenName = "Match";
+    w.Host.ScreenName = "Match";
     return false;
 }
 
@@ -57,15 +58,16 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
         ReadFighterKeys(g, w);
         const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};
         SimulateMatchFrame(g, m);
-        if (w.Demo) {
-            ++w.Demo->Frames;
+        AgeDrawnEffects(g);
+        if (w.Host.Demo) {
+            ++w.Host.Demo->Frames;
             for (int p = 0; p < 2; ++p)
-                if (g.StartCountdown < 100 && g.Players[p].Stocks < stocksBefore[p]) ++w.Demo->Falls[p];
+                if (g.StartCountdown < 100 && g.Players[p].Stocks < stocksBefore[p]) ++w.Host.Demo->Falls[p];
         }
-        DrawMatchFrame(g, w);
-        CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
+        DrawMatchFrame(g, w.Pics);
+        CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
         RefreshMain(w);
-        if (w.Demo && w.Demo->FrameLimit && w.Demo->Frames >= w.Demo->FrameLimit) {
+        if (w.Host.Demo && w.Host.Demo->FrameLimit && w.Host.Demo->Frames >= w.Host.Demo->FrameLimit) {
             RequestQuit(g, w);
             return Screen::Quit;
         }
@@ -119,12 +121,16 @@ void SimulateMatchFrame(GameState& g, MatchLocals& m) {
     ResolveFighterCollision(g);
 }
 
+void AgeDrawnEffects(GameState& g) {
+    if (g.StartCountdown <= ReadyPhaseAbove && (g.DrawSettings & ShowImpactCircles)) AgeImpactCircles(g);
+}
+
 bool MatchGoesOn(const GameState& g) {
     return g.Players[0].Stocks > 0 && g.Players[1].Stocks > 0 && g.FramesLeft > 0;
 }
 
 Screen RunMatch(GameState& g, Form1& w) {
-    w.ScreenName = "Match";
+    w.Host.ScreenName = "Match";
     if (g.ComDrivesBoth) {
         // The demo: endless single matches on random layouts.
         g.GameMode = ModeSingleGame;
@@ -138,9 +144,9 @@ Screen RunMatch(GameState& g, Form1& w) {
     w.Keys.MatchControls = false;
     if (next != Screen::Match) return next;
     if (g.ComDrivesBoth) {
-        if (w.Demo) {
-            ++w.Demo->Matches;
-            for (int p = 0; p < 2; ++p) w.Demo->Points[p] += g.Players[p].Points;
+        if (w.Host.Demo) {
+            ++w.Host.Demo->Matches;
+            for (int p = 0; p < 2; ++p) w.Host.Demo->Points[p] += g.Players[p].Points;
         }
         return Screen::Match;
     }

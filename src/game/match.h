@@ -22,5 +22,7 @@ void CountDownMatchClock(GameState& g);
 void ReadFighterKeys(GameState& g, Form1& w);
 // Frame steps 4 and 5: both fighter passes and the fighter collision.
 void SimulateMatchFrame(GameState& g, MatchLocals& m);
+// The rings age in the frames that draw them: after the "Ready..." phase, with their setting on.
+void AgeDrawnEffects(GameState& g);
 // Frame step 8: true while both fighters have stocks and the clock runs.
 bool MatchGoesOn(const GameState& g);

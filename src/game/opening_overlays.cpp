@@ -21,8 +21,8 @@ Colour Grey(double level) { return RGB(level, level, level); }
 // that pixel, and every PicLogo row ends as the plain drawing would leave it.
 
 // PrintOnLogo, drawing only on rows first..last.
-void PrintOnLogoRows(Form1& w, std::string_view text, double x, double y, Colour colour, int first, int last) {
-    Surface& logo = w.PicLogo;
+void PrintOnLogoRows(Pictures& pics, std::string_view text, double x, double y, Colour colour, int first, int last) {
+    Surface& logo = pics.PicLogo;
     logo.CurrentX = x;
     logo.CurrentY = y;
     logo.ForeColor = colour;
@@ -31,10 +31,10 @@ void PrintOnLogoRows(Form1& w, std::string_view text, double x, double y, Colour
 }
 
 // The rows the prints of a text at tops 50 and 55 can touch; first > last when none.
-bool PairRows(Form1& w, std::string_view text, int& first, int& last) {
+bool PairRows(Pictures& pics, std::string_view text, int& first, int& last) {
     int f1, l1, f2, l2;
-    const bool a = TextRows(w.PicLogo, text, 50, OverlaySize, f1, l1);
-    const bool b = TextRows(w.PicLogo, text, 55, OverlaySize, f2, l2);
+    const bool a = TextRows(pics.PicLogo, text, 50, OverlaySize, f1, l1);
+    const bool b = TextRows(pics.PicLogo, text, 55, OverlaySize, f2, l2);
     first = a && b ? std::min(f1, f2) : a ? f1 : b ? f2 : 0;
     last = a && b ? std::max(l1, l2) : a ? l1 : b ? l2 : -1;
     return a || b;
@@ -42,60 +42,60 @@ bool PairRows(Form1& w, std::string_view text, int& first, int& last) {
 
 }  // namespace
 
-void DrawReadyOverlay(GameState& g, Form1& w) {
+void DrawReadyOverlay(const GameState& g, Pictures& pics) {
     const double v = std::max(g.StartCountdown / 2.0 - 65, 0.0);
-    Surface& logo = w.PicLogo;
+    Surface& logo = pics.PicLogo;
     // The banner below clears PicLogo first, so only the rows the text is on are composed.
     int first = 0, last = -1;
-    const bool text = PairRows(w, "Ready...", first, last);
+    const bool text = PairRows(pics, "Ready...", first, last);
     // A mask of black text on black changes nothing.
     if (text && Grey(10 * v) != Black) {
         DrawFilledBox(logo, 0, first, SurfaceWidth, last, Black);
-        PrintOnLogo(w, "Ready...", 15, 55, Grey(10 * v), OverlaySize);
-        PrintOnLogo(w, "Ready...", 10, 50, Grey(10 * v), OverlaySize);
-        CopySurfaceRows(w.PicBack, logo, RasterOp::SrcPaint, first, last);
+        PrintOnLogo(pics, "Ready...", 15, 55, Grey(10 * v), OverlaySize);
+        PrintOnLogo(pics, "Ready...", 10, 50, Grey(10 * v), OverlaySize);
+        CopySurfaceRows(pics.PicBack, logo, RasterOp::SrcPaint, first, last);
     }
     if (first <= last) DrawFilledBox(logo, 0, first, SurfaceWidth, last, logo.BackColor);
-    PrintOnLogo(w, "Ready...", 15, 55, Grey(8 * v + 64), OverlaySize);
-    PrintOnLogo(w, "Ready...", 10, 50, Grey(5 * v + 127), OverlaySize);
-    CopySurfaceRows(w.PicBack, logo, RasterOp::SrcAnd, first, last);
-    AndRowsWithColour(w.PicBack, logo.BackColor, 0, first - 1);
-    AndRowsWithColour(w.PicBack, logo.BackColor, last + 1, SurfaceHeight - 1);
+    PrintOnLogo(pics, "Ready...", 15, 55, Grey(8 * v + 64), OverlaySize);
+    PrintOnLogo(pics, "Ready...", 10, 50, Grey(5 * v + 127), OverlaySize);
+    CopySurfaceRows(pics.PicBack, logo, RasterOp::SrcAnd, first, last);
+    AndRowsWithColour(pics.PicBack, logo.BackColor, 0, first - 1);
+    AndRowsWithColour(pics.PicBack, logo.BackColor, last + 1, SurfaceHeight - 1);
     const int16_t step = static_cast<int16_t>(200 - std::min<int>(g.StartCountdown, 200));
     // "Stage N" in the two runs, "延長戦" in an overtime, "Free Stage" in a Single Game.
     const int kind = 2 * (g.GameMode / 10) + 1 + (g.GameMode == ModeSingleGame ? 3 : 0);
-    DrawBannerFrame(g, w, step, static_cast<uint8_t>(kind));
+    DrawBannerFrame(g, pics, step, static_cast<uint8_t>(kind));
 }
 
-void DrawGoOverlay(const GameState& g, Form1& w) {
+void DrawGoOverlay(const GameState& g, Pictures& pics) {
     const double s = 50 - g.StartCountdown / 2.0;
-    Surface& logo = w.PicLogo;
+    Surface& logo = pics.PicLogo;
     // Only the band between the two boxes is left for the word to show through; the
     // boxes cover the rest of PicLogo in the end, so only the band is composed.
     int top = 0, bottom = -1;
     const int bandFirst = static_cast<int>(std::nearbyint(s + 50)) + 1;
     const int bandLast = static_cast<int>(std::nearbyint(150 - s)) - 1;
     int first = 0, last = -1;
-    if (PairRows(w, "GO!", top, bottom)) {
+    if (PairRows(pics, "GO!", top, bottom)) {
         first = std::max(top, bandFirst);
         last = std::min(bottom, bandLast);
     }
     if (first <= last) {
         DrawFilledBox(logo, 0, first, SurfaceWidth, last, Black);
-        PrintOnLogoRows(w, "GO!", 55 - s / 2, 55, Grey(2.5 * s + 127), first, last);
-        PrintOnLogoRows(w, "GO!", 50 - s / 2, 50, Grey(2.5 * s + 127), first, last);
-        PrintOnLogoRows(w, "GO!", s / 2 + 55, 55, Grey(5 * s), first, last);
-        PrintOnLogoRows(w, "GO!", s / 2 + 50, 50, Grey(5 * s), first, last);
-        CopySurfaceRows(w.PicBack, logo, RasterOp::SrcPaint, first, last);
+        PrintOnLogoRows(pics, "GO!", 55 - s / 2, 55, Grey(2.5 * s + 127), first, last);
+        PrintOnLogoRows(pics, "GO!", 50 - s / 2, 50, Grey(2.5 * s + 127), first, last);
+        PrintOnLogoRows(pics, "GO!", s / 2 + 55, 55, Grey(5 * s), first, last);
+        PrintOnLogoRows(pics, "GO!", s / 2 + 50, 50, Grey(5 * s), first, last);
+        CopySurfaceRows(pics.PicBack, logo, RasterOp::SrcPaint, first, last);
     }
     if (bandFirst <= bandLast) DrawFilledBox(logo, 0, bandFirst, SurfaceWidth, bandLast, logo.BackColor);
-    PrintOnLogoRows(w, "GO!", 55 - s / 2, 55, Grey(2 * s + 159), bandFirst, bandLast);
-    PrintOnLogoRows(w, "GO!", 50 - s / 2, 50, Grey(1.25 * s + 191), bandFirst, bandLast);
-    PrintOnLogoRows(w, "GO!", s + 55, 55, Grey(4 * s + 64), bandFirst, bandLast);
-    PrintOnLogoRows(w, "GO!", s + 50, 50, Grey(2.5 * s + 127), bandFirst, bandLast);
+    PrintOnLogoRows(pics, "GO!", 55 - s / 2, 55, Grey(2 * s + 159), bandFirst, bandLast);
+    PrintOnLogoRows(pics, "GO!", 50 - s / 2, 50, Grey(1.25 * s + 191), bandFirst, bandLast);
+    PrintOnLogoRows(pics, "GO!", s + 55, 55, Grey(4 * s + 64), bandFirst, bandLast);
+    PrintOnLogoRows(pics, "GO!", s + 50, 50, Grey(2.5 * s + 127), bandFirst, bandLast);
     DrawFilledBox(logo, 0, 0, 300, s + 50, White);
     DrawFilledBox(logo, 0, 150 - s, 300, 200, White);
-    CopySurfaceRows(w.PicBack, logo, RasterOp::SrcAnd, bandFirst, bandLast);
-    AndRowsWithColour(w.PicBack, White, 0, bandFirst - 1);
-    AndRowsWithColour(w.PicBack, White, bandLast + 1, SurfaceHeight - 1);
+    CopySurfaceRows(pics.PicBack, logo, RasterOp::SrcAnd, bandFirst, bandLast);
+    AndRowsWithColour(pics.PicBack, White, 0, bandFirst - 1);
+    AndRowsWithColour(pics.PicBack, White, bandLast + 1, SurfaceHeight - 1);
 }

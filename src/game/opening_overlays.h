@@ -2,9 +2,9 @@
 #pragma once
 
 struct GameState;
-struct Form1;
+struct Pictures;
 
-// Also plays the stage banner's frame; GameState is not const for its sake only.
-void DrawReadyOverlay(GameState& g, Form1& w);
+// Also plays the stage banner's frame over it.
+void DrawReadyOverlay(const GameState& g, Pictures& pics);
 // Leaves its last mask on PicLogo, which the round end prints over.
-void DrawGoOverlay(const GameState& g, Form1& w);
+void DrawGoOverlay(const GameState& g, Pictures& pics);

@@ -7,6 +7,7 @@
 #include "game/platform/png.h"
 #include "game/script.h"
 #include "game/state_dump.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
         case InputEvent::Kind::PadDown: SetPadButton(w.Keys, e.Pad, e.Button, true); break;
         case InputEvent::Kind::PadUp: SetPadButton(w.Keys, e.Pad, e.Button, false); break;
         case InputEvent::Kind::Shot:
-            if (!SavePng(w.PicMain, e.Path)) std::fprintf(stderr, "korrivanround: cannot write picture '%s'\n", e.Path.c_str());
+            if (!SavePng(w.Pics.PicMain, e.Path)) std::fprintf(stderr, "korrivanround: cannot write picture '%s'\n", e.Path.c_str());
             break;
         case InputEvent::Kind::State:
             if (!WriteStateJson(g, w, e.Path)) std::fprintf(stderr, "korrivanround: cannot write state '%s'\n", e.Path.c_str());
@@ -51,47 +52,67 @@ void HandleMenuClick(GameState& g, Form1& w, MenuItem item) {
         case MenuItem::End: RequestQuit(g, w); break;
         case MenuItem::Gotitle:
             // Disabled on the title screen; once on the way there, a further click is ignored.
-            if (!w.Menu.GotitleEnabled || w.GotitleRequested || w.GoingToTitle) break;
+            if (!w.Host.Menu.GotitleEnabled || w.Host.GotitleRequested || w.Host.GoingToTitle) break;
             g.GameMode = 0;
-            w.GotitleRequested = true;
+            w.Host.GotitleRequested = true;
             break;
-        case MenuItem::Shadow: ToggleDrawSetting(g, w.Menu.ShadowChecked, 1); break;
-        case MenuItem::Circle: ToggleDrawSetting(g, w.Menu.CircleChecked, 2); break;
-        case MenuItem::Wall: ToggleDrawSetting(g, w.Menu.WallChecked, 4); break;
+        case MenuItem::Shadow: ToggleDrawSetting(g, w.Host.Menu.ShadowChecked, 1); break;
+        case MenuItem::Circle: ToggleDrawSetting(g, w.Host.Menu.CircleChecked, 2); break;
+        case MenuItem::Wall: ToggleDrawSetting(g, w.Host.Menu.WallChecked, 4); break;
     }
 }
 
 void HandlePendingEvents(GameState& g, Form1& w) {
-    w.PendingEvents.clear();
-    if (w.Os) w.Os->PollEvents(w.PendingEvents);
-    if (w.Playback) {
-        const auto& events = w.Playback->Events;
-        while (w.PlaybackNext < events.size() && events[w.PlaybackNext].Wait <= w.WaitCount)
-            w.PendingEvents.push_back(events[w.PlaybackNext++].Event);
+    w.Host.PendingEvents.clear();
+    if (w.Host.Os) w.Host.Os->PollEvents(w.Host.PendingEvents);
+    if (w.Host.Playback) {
+        const auto& events = w.Host.Playback->Events;
+        while (w.Host.PlaybackNext < events.size() && events[w.Host.PlaybackNext].Wait <= w.Host.WaitCount)
+            w.Host.PendingEvents.push_back(events[w.Host.PlaybackNext++].Event);
     }
-    for (const InputEvent& e : w.PendingEvents) {
-        if (w.Recorder) RecordEvent(*w.Recorder, w.WaitCount, e);
+    for (const InputEvent& e : w.Host.PendingEvents) {
+        if (w.Host.Recorder) RecordEvent(*w.Host.Recorder, w.Host.WaitCount, e);
         DispatchEvent(g, w, e);
     }
-    if (w.Playback && !w.PlaybackEnded && w.PlaybackNext >= w.Playback->Events.size()) {
-        w.PlaybackEnded = true;
-        if (w.EndWhenPlaybackEnds) RequestQuit(g, w);
+    if (w.Host.Playback && !w.Host.PlaybackEnded && w.Host.PlaybackNext >= w.Host.Playback->Events.size()) {
+        w.Host.PlaybackEnded = true;
+        if (w.Host.EndWhenPlaybackEnds) RequestQuit(g, w);
     }
 }
 
 void WaitFrame(GameState& g, Form1& w, int16_t ms) {
-    ++w.WaitCount;
+    ++w.Host.WaitCount;
     const uint32_t wanted = ms > 0 ? static_cast<uint32_t>(ms) : 0;
     HandlePendingEvents(g, w);
-    uint32_t now = w.Os->ReadClock();
+    uint32_t now = w.Host.Os->ReadClock();
     // Unsigned difference: the wrap of the millisecond counter does not disturb it.
     // The way back to the title cuts a pause short; the screen gives way at once.
-    while (now - g.LastTick < wanted && !w.GotitleRequested) {
-        w.Os->Idle(wanted - (now - g.LastTick));
+    while (now - g.LastTick < wanted && !w.Host.GotitleRequested) {
+        w.Host.Os->Idle(wanted - (now - g.LastTick));
         HandlePendingEvents(g, w);
-        now = w.Os->ReadClock();
+        now = w.Host.Os->ReadClock();
     }
-    g.LastTick = w.Os->ReadClock();
+    g.LastTick = w.Host.Os->ReadClock();
 }
 
 int16_t QueryKey(Form1& w, uint8_t vk) { return QueryKeyState(w.Keys, vk); }
+
+bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int16_t stepSize) {
+    const int length = tileWipe != 0 ? TileWipeLength : BannerLength;
+    // A size of 0 would never reach the other end: such a transition plays no frames.
+    if (stepSize == 0) return false;
+    const int first = stepSize > 0 ? 0 : length;
+    for (int step = first; step >= 0 && step <= length; step += stepSize) {
+        WaitFrame(g, w, 17);
+        if (Abandoned(w)) return true;
+        if (tileWipe != 0) {
+            DrawTileWipeFrame(g, w.Pics, static_cast<int16_t>(step), kind);
+        } else {
+            DrawBannerFrame(g, w.Pics, static_cast<int16_t>(step), kind);
+        }
+        CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
+        RefreshMain(w);
+        if (g.QuitRequested) return true;
+    }
+    return false;
+}

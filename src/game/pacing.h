@@ -21,5 +21,9 @@ void HandlePendingEvents(GameState& g, Form1& w);
 void HandleMenuClick(GameState& g, Form1& w, MenuItem item);
 void RequestQuit(GameState& g, Form1& w);
 
+// Plays a whole transition, one frame per wait; true when the caller must stop (quit, or
+// back to the title).
+bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int16_t stepSize);
+
 // The key query of the game: non-zero when down now or pressed since its last query.
 int16_t QueryKey(Form1& w, uint8_t vk);

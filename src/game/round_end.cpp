@@ -29,8 +29,8 @@ struct WordColours {
 };
 
 void PrintResultWord(Form1& w, const ResultWord& word, const WordColours& c) {
-    PrintOnLogo(w, word.Text, word.X, word.Y, c.Dark, ResultTextSize);
-    PrintOnLogo(w, word.Text, word.X - 3, word.Y - 3, c.Light, ResultTextSize);
+    PrintOnLogo(w.Pics, word.Text, word.X, word.Y, c.Dark, ResultTextSize);
+    PrintOnLogo(w.Pics, word.Text, word.X - 3, word.Y - 3, c.Light, ResultTextSize);
 }
 
 WordColours Grey() { return {RGB(60, 60, 60), RGB(120, 120, 120)}; }
@@ -60,20 +60,20 @@ bool Pause(GameState& g, Form1& w, int16_t ms) {
 
 // The final score, the ranking and the wait for Space; then back to the title.
 Screen RunEndOfGame(GameState& g, Form1& w) {
-    w.ScreenName = "EndOfGame";
+    w.Host.ScreenName = "EndOfGame";
     if (!Pause(g, w, 500)) return StopScreen(g, w);
-    PrintOnBack(w, "最終スコア: " + std::to_string(g.TotalScore) + " pts.", 40, 20, RGB(120, 120, 120),
+    PrintOnBack(w.Pics, "最終スコア: " + std::to_string(g.TotalScore) + " pts.", 40, 20, RGB(120, 120, 120),
                 EndOfGameTextSize);
     const int rank = RankTotalScore(g);
     if (rank >= 0) {
         // Saved at once: quitting at "Press Space Key" must not lose the record just shown.
         SaveScores(g, w);
         const int r = rank + 1;
-        PrintOnBack(w, std::to_string(r) + " 位にランクイン！", 55, 50, RGB(60, 60, 300 - 80 * r),
+        PrintOnBack(w.Pics, std::to_string(r) + " 位にランクイン！", 55, 50, RGB(60, 60, 300 - 80 * r),
                     EndOfGameTextSize);
     }
-    PrintOnBack(w, "Press Space Key", 50, 150, RGB(90, 90, 90), EndOfGameTextSize);
-    CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
+    PrintOnBack(w.Pics, "Press Space Key", 50, 150, RGB(90, 90, 90), EndOfGameTextSize);
+    CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
     RefreshMain(w);
     // One poll a frame: first until Space is up, then until it is pressed.
     bool space = QueryKey(w, Vk::Space) != 0;
@@ -155,34 +155,34 @@ int RankTotalScore(GameState& g) {
 }
 
 bool AnimateRoundScores(GameState& g, Form1& w) {
-    w.PicMain.FontBold = true;
+    w.Pics.PicMain.FontBold = true;
     const std::string first = std::to_string(g.Players[0].Points) + " pts.";
     const std::string second = std::to_string(g.Players[1].Points) + " pts.";
     for (int f = 0; f <= 50; ++f) {
         WaitFrame(g, w, 16);
         if (Abandoned(w)) {
-            w.PicMain.FontBold = false;
+            w.Pics.PicMain.FontBold = false;
             return false;
         }
-        CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
+        CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
         const double y = std::nearbyint(f / 2.0 - 20);
-        PrintOnMain(w, first, 11, y, White, 16);
-        PrintOnMain(w, first, 9, y, White, 16);
-        PrintOnMain(w, first, 10, y, RGB(0, 0, 250), 16);
-        PrintOnMain(w, second, 201, y, White, 16);
-        PrintOnMain(w, second, 199, y, White, 16);
-        PrintOnMain(w, second, 200, y, RGB(250, 0, 0), 16);
-        if (f == 50) CopySurface(w.PicBack, w.PicMain, RasterOp::SrcCopy);
-        CopySurface(w.PicMain, w.PicLogo, RasterOp::SrcAnd);
+        PrintOnMain(w.Pics, first, 11, y, White, 16);
+        PrintOnMain(w.Pics, first, 9, y, White, 16);
+        PrintOnMain(w.Pics, first, 10, y, RGB(0, 0, 250), 16);
+        PrintOnMain(w.Pics, second, 201, y, White, 16);
+        PrintOnMain(w.Pics, second, 199, y, White, 16);
+        PrintOnMain(w.Pics, second, 200, y, RGB(250, 0, 0), 16);
+        if (f == 50) CopySurface(w.Pics.PicBack, w.Pics.PicMain, RasterOp::SrcCopy);
+        CopySurface(w.Pics.PicMain, w.Pics.PicLogo, RasterOp::SrcAnd);
         RefreshMain(w);
     }
-    w.PicMain.FontBold = false;
-    ClearSurface(w.PicLogo);
+    w.Pics.PicMain.FontBold = false;
+    ClearSurface(w.Pics.PicLogo);
     return true;
 }
 
 Screen RunRoundEnd(GameState& g, Form1& w) {
-    w.ScreenName = "RoundEnd";
+    w.Host.ScreenName = "RoundEnd";
     const bool timeUp = g.FramesLeft == 0;
     const MatchResult result = DecideMatchResult(g);
     // From here on the progression sees the mode that the overtime interrupted.
@@ -190,14 +190,14 @@ Screen RunRoundEnd(GameState& g, Form1& w) {
 
     if (timeUp) {
         PrintResultWord(w, {"TIME UP", 28, 75}, Grey());
-        CopySurface(w.PicMain, w.PicLogo, RasterOp::SrcAnd);
+        CopySurface(w.Pics.PicMain, w.Pics.PicLogo, RasterOp::SrcAnd);
         RefreshMain(w);
         if (!Pause(g, w, 1000) || !AnimateRoundScores(g, w) || !Pause(g, w, 1500)) return StopScreen(g, w);
     }
     PrintResultText(g, w, result);
-    CopySurface(w.PicBack, w.PicLogo, RasterOp::SrcAnd);
+    CopySurface(w.Pics.PicBack, w.Pics.PicLogo, RasterOp::SrcAnd);
     if (result == MatchResult::Draw) BeginOvertime(g);
-    CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
+    CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
     RefreshMain(w);
     if (!timeUp && (!Pause(g, w, 500) || !AnimateRoundScores(g, w))) return StopScreen(g, w);
     if (!Pause(g, w, 1500)) return StopScreen(g, w);

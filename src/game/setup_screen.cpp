@@ -35,8 +35,8 @@ T Clamped(int v, int lo, int hi) {
 }  // namespace
 
 Screen RunSingleGameSetup(GameState& g, Form1& w) {
-    w.ScreenName = "SingleGameSetup";
-    ClearSurface(w.PicBack);
+    w.Host.ScreenName = "SingleGameSetup";
+    ClearSurface(w.Pics.PicBack);
     uint8_t page = 0;
     uint8_t repeat = 1;
     uint8_t confirm = 15;
@@ -92,7 +92,7 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
         }
         if (g.QuitRequested) return Screen::Quit;
         BuildStage(g);
-        DrawSingleGameSetup(g, w, page, 0);
+        DrawSingleGameSetup(g, w.Pics, page, 0);
         RefreshMain(w);
     }
 }

@@ -86,9 +86,9 @@ std::string DumpStateJson(const GameState& g, const Form1& w) {
     j.Open('{');
     j.Key("Screen");
     j.Text += '"';
-    j.Text += w.ScreenName;
+    j.Text += w.Host.ScreenName;
     j.Text += '"';
-    IntField(j, "Frame", w.WaitCount);
+    IntField(j, "Frame", w.Host.WaitCount);
     j.Key("Players");
     j.Open('[');
     for (const PlayerRecord& p : g.Players) { j.Comma(); DumpPlayer(j, p); }
@@ -163,7 +163,7 @@ std::string DumpStateJson(const GameState& g, const Form1& w) {
         j.Close(']');
     }
     IntField(j, "LastTick", g.LastTick);
-    IntField(j, "MenuGotitleEnabled", w.Menu.GotitleEnabled ? 1 : 0);
+    IntField(j, "MenuGotitleEnabled", w.Host.Menu.GotitleEnabled ? 1 : 0);
     j.Close('}');
     j.Text += '\n';
     return j.Text;

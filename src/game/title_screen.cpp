@@ -55,9 +55,9 @@ Screen StartChosenMode(GameState& g, Form1& w) {
     ApplyModeSettings(g, g.GameMode);
     g.OvertimeOf = 255;  // a new game has no draw pending
     g.TotalScore = 0;
-    w.Menu.GotitleEnabled = true;
+    w.Host.Menu.GotitleEnabled = true;
     if (PlayTransition(g, w, 1, 2, 6)) return StopScreen(g, w);
-    DrawTitleScreen(g, w, static_cast<uint8_t>(g.GameMode % 3 + 1), 0, 0);
+    DrawTitleScreen(g, w.Pics, static_cast<uint8_t>(g.GameMode % 3 + 1), 0, 0);
     RefreshMain(w);
     WaitFrame(g, w, 500);
     if (Abandoned(w)) return StopScreen(g, w);
@@ -70,10 +70,10 @@ Screen StartChosenMode(GameState& g, Form1& w) {
 }  // namespace
 
 Screen RunTitleScreen(GameState& g, Form1& w) {
-    w.ScreenName = "Title";
-    ClearSurface(w.PicBack);
+    w.Host.ScreenName = "Title";
+    ClearSurface(w.Pics.PicBack);
     SaveScores(g, w);
-    w.Menu.GotitleEnabled = false;
+    w.Host.Menu.GotitleEnabled = false;
     if (g.GameMode >= 3) g.GameMode = 0;
     uint8_t recordsPage = 0;
     uint8_t repeat = 1;
@@ -112,7 +112,7 @@ Screen RunTitleScreen(GameState& g, Form1& w) {
             repeat = 1;
         }
         if (g.QuitRequested) return Screen::Quit;
-        DrawTitleScreen(g, w, 0, 0, recordsPage);
+        DrawTitleScreen(g, w.Pics, 0, 0, recordsPage);
         RefreshMain(w);
     }
 }

@@ -1,4 +1,4 @@
-// The physics starts the drawing's rings ten at a time.
+// The physics starts the drawing's rings ten at a time; the match frame ages them.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +17,7 @@ inline void StartImpactGroup(GameState& g, int firstSlot, float x, float y, uint
         c.Power = power;
     }
 }
+
+// One frame of every live ring: a year older, carried along its heading, and marked Shown
+// for this frame's drawing (a ring whose Life runs out is drawn once more).
+void AgeImpactCircles(GameState& g);

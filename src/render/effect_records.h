@@ -10,6 +10,7 @@ struct ImpactCircle {
     float Power = 0;
     uint8_t Life = 0;   // 0: the slot is free
     uint8_t Owner = 0;
+    uint8_t Shown = 0;  // aged by the last match frame, so drawn in it: its last frame (Life 0) too
 };
 
 struct WallImpact {

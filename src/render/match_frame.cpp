@@ -9,12 +9,8 @@
 
 namespace {
 
-constexpr double DegreesPerRadian = 57.29577951308238;
 constexpr double BodyRadius = 8;
 constexpr int16_t BodyHiddenFrom = 75;  // SpawnTimer at which the body is first left out
-constexpr uint8_t ShowAfterimage = 1;
-constexpr uint8_t ShowImpactCircles = 2;
-constexpr uint8_t ShowWallImpact = 4;
 
 // The three wrap copies in the order x, x - 316, x + 316.
 constexpr double CopiesFromHere[3] = {0, -WrapPeriod, WrapPeriod};
@@ -34,24 +30,24 @@ const StageSegment* SegmentAt(const GameState& g, int index) {
 
 }  // namespace
 
-void DrawStage(const GameState& g, Form1& w) {
+void DrawStage(const GameState& g, Pictures& pics) {
     const int count = std::min<int>(g.SegmentCount, MaxSegments);
     for (int i = 0; i < count; ++i) {
         const StageSegment& s = g.Segments[i];
         if (s.Width * s.Height == 0) continue;
         for (double o : CopiesFromHere)
-            DrawLine(w.PicBack, s.Left + o, s.Top, s.Left + s.Width - 1 + o, s.Top + s.Height - 1, Black);
+            DrawLine(pics.PicBack, s.Left + o, s.Top, s.Left + s.Width - 1 + o, s.Top + s.Height - 1, Black);
     }
 }
 
-void DrawFighterBody(const GameState& g, Form1& w, int p) {
+void DrawFighterBody(const GameState& g, Pictures& pics, int p) {
     const PlayerRecord& f = g.Players[p];
     if (f.SpawnTimer >= BodyHiddenFrom) return;
     const double s = f.SpawnTimer * 2.6;
-    DrawWrappedDisc(w.PicBack, f.X, f.Y, FighterShade(p, s, s, 255), RGB(s, s, s));
+    DrawWrappedDisc(pics.PicBack, f.X, f.Y, FighterShade(p, s, s, 255), RGB(s, s, s));
 }
 
-void DrawAfterimages(const GameState& g, Form1& w) {
+void DrawAfterimages(const GameState& g, Pictures& pics) {
     // Oldest index first, fighter 1 under fighter 0 at each index.
     for (int n = 19; n >= 0; --n) {
         const int p = n % 2;
@@ -60,20 +56,19 @@ void DrawAfterimages(const GameState& g, Form1& w) {
         const double m = std::max(f.SpawnTimer - 75.0, 0.0);
         const double a = 2 * m + 5 * k;
         const double b = 2 * m + 55 - 5 * k;
-        DrawWrappedDisc(w.PicBack, f.TrailX[k], f.TrailY[k], FighterShade(p, a + 200, a + 200, a + b + 200),
+        DrawWrappedDisc(pics.PicBack, f.TrailX[k], f.TrailY[k], FighterShade(p, a + 200, a + 200, a + b + 200),
                         RGB(a + 200, a + 200, a + 200));
     }
 }
 
-void AdvanceImpactCircles(GameState& g, Form1& w) {
+void DrawImpactCircles(const GameState& g, Pictures& pics) {
     // Set by the first slot of each group and shared by the nine after it.
     Colour inner = Black;
     Colour outer = Black;
     for (int i = 0; i < 30; ++i) {
-        ImpactCircle& c = g.ImpactCircles[i];
-        if (c.Life == 0) continue;
+        const ImpactCircle& c = g.ImpactCircles[i];
+        if (c.Shown == 0) continue;
         const int k = i % 10;
-        c.Life = static_cast<uint8_t>(c.Life - 1);
         const double t = 10 - c.Life / 2.0;
         const double shade = 25 * t;
         if (k == 0) {
@@ -85,10 +80,7 @@ void AdvanceImpactCircles(GameState& g, Form1& w) {
                                : RGB(std::min(2 * shade + 40, 250.0), std::min(shade + 40, 250.0),
                                      std::min(shade + 40, 255.0));
         }
-        const double theta = (static_cast<double>(c.Heading) - 90) / DegreesPerRadian;
         const double power = c.Power;
-        c.CenterX = static_cast<float>(c.CenterX + std::cos(theta) * power * power / 20 / (k + 1));
-        c.CenterY = static_cast<float>(c.CenterY + std::sin(theta) * power * power / 20 / (k + 1));
         double r;
         if (i < 10) {
             r = t * t / 10 * power / (k + 1);
@@ -100,11 +92,11 @@ void AdvanceImpactCircles(GameState& g, Form1& w) {
         const Colour colours[5] = {outer, inner, inner, inner, outer};
         for (double o : CopiesFromLeft)
             for (int j = 0; j < 5; ++j)
-                DrawCircle(w.PicBack, c.CenterX + o, c.CenterY, std::max(radii[j], 0.0), colours[j]);
+                DrawCircle(pics.PicBack, c.CenterX + o, c.CenterY, std::max(radii[j], 0.0), colours[j]);
     }
 }
 
-void DrawWallImpact(const GameState& g, Form1& w, int p) {
+void DrawWallImpact(const GameState& g, Pictures& pics, int p) {
     const WallImpact& hit = g.WallImpacts[p];
     if (hit.FlashTimer == 0) return;
     const StageSegment* seg = SegmentAt(g, hit.SegmentIndex);
@@ -123,36 +115,36 @@ void DrawWallImpact(const GameState& g, Form1& w, int p) {
         // A floor's two ripples leave on opposite sides of it.
         const double right = left + seg->Width - 1;
         for (double o : CopiesFromLeft) {
-            DrawLine(w.PicBack, left + o, top + d1, right + o, top + d1, ripple);
-            DrawLine(w.PicBack, left + o, top - d2, right + o, top - d2, ripple);
-            DrawLine(w.PicBack, left + o, top, right + o, top, flash);
+            DrawLine(pics.PicBack, left + o, top + d1, right + o, top + d1, ripple);
+            DrawLine(pics.PicBack, left + o, top - d2, right + o, top - d2, ripple);
+            DrawLine(pics.PicBack, left + o, top, right + o, top, flash);
         }
     } else if (seg->Width == 1) {
         const double bottom = top + seg->Height - 1;
         for (double o : CopiesFromHere) {
-            DrawLine(w.PicBack, left + d1 + o, top, left + d1 + o, bottom, ripple);
-            DrawLine(w.PicBack, left + d2 + o, top, left + d2 + o, bottom, ripple);
-            DrawLine(w.PicBack, left + o, top, left + o, bottom, flash);
+            DrawLine(pics.PicBack, left + d1 + o, top, left + d1 + o, bottom, ripple);
+            DrawLine(pics.PicBack, left + d2 + o, top, left + d2 + o, bottom, ripple);
+            DrawLine(pics.PicBack, left + o, top, left + o, bottom, flash);
         }
     }
 }
 
-void DrawMatchFrame(GameState& g, Form1& w) {
-    ClearSurface(w.PicBack);
-    DrawStage(g, w);
-    if (g.StartCountdown > 100) {
-        DrawReadyOverlay(g, w);
+void DrawMatchFrame(const GameState& g, Pictures& pics) {
+    ClearSurface(pics.PicBack);
+    DrawStage(g, pics);
+    if (g.StartCountdown > ReadyPhaseAbove) {
+        DrawReadyOverlay(g, pics);
         return;
     }
-    if (g.DrawSettings & ShowAfterimage) DrawAfterimages(g, w);
-    w.PicBack.Fill = FillStyle::Transparent;
-    if (g.DrawSettings & ShowImpactCircles) AdvanceImpactCircles(g, w);
-    w.PicBack.Fill = FillStyle::Solid;
+    if (g.DrawSettings & ShowAfterimage) DrawAfterimages(g, pics);
+    pics.PicBack.Fill = FillStyle::Transparent;
+    if (g.DrawSettings & ShowImpactCircles) DrawImpactCircles(g, pics);
+    pics.PicBack.Fill = FillStyle::Solid;
     for (int p = 0; p < 2; ++p) {
-        if (g.DrawSettings & ShowWallImpact) DrawWallImpact(g, w, p);
-        DrawFighterBody(g, w, p);
-        DrawFighterLabels(g, w, p);
+        if (g.DrawSettings & ShowWallImpact) DrawWallImpact(g, pics, p);
+        DrawFighterBody(g, pics, p);
+        DrawFighterLabels(g, pics, p);
     }
-    DrawHud(g, w);
-    if (g.StartCountdown != 0) DrawGoOverlay(g, w);
+    DrawHud(g, pics);
+    if (g.StartCountdown != 0) DrawGoOverlay(g, pics);
 }

@@ -7,20 +7,20 @@
 #include "game/platform/surface.h"
 
 struct GameState;
-struct Form1;
+struct Pictures;
 
 // The field wraps horizontally with this period; wrapped things are drawn at x - it and x + it too.
 constexpr double WrapPeriod = 316;
 
-void DrawMatchFrame(GameState& g, Form1& w);
-void DrawStage(const GameState& g, Form1& w);
-void DrawFighterBody(const GameState& g, Form1& w, int p);
-void DrawAfterimages(const GameState& g, Form1& w);
-// The one drawing step that writes game state: the circles age only when drawn.
-void AdvanceImpactCircles(GameState& g, Form1& w);
-void DrawWallImpact(const GameState& g, Form1& w, int p);
-void DrawFighterLabels(const GameState& g, Form1& w, int p);
-void DrawHud(const GameState& g, Form1& w);
+void DrawMatchFrame(const GameState& g, Pictures& pics);
+void DrawStage(const GameState& g, Pictures& pics);
+void DrawFighterBody(const GameState& g, Pictures& pics, int p);
+void DrawAfterimages(const GameState& g, Pictures& pics);
+// The rings the last match frame aged (AgeImpactCircles), as they stand after it.
+void DrawImpactCircles(const GameState& g, Pictures& pics);
+void DrawWallImpact(const GameState& g, Pictures& pics, int p);
+void DrawFighterLabels(const GameState& g, Pictures& pics, int p);
+void DrawHud(const GameState& g, Pictures& pics);
 
 // Texts of the heads-up display: "TIME 120.00", "+15 pts.", "Rest:3".
 std::string FormatTimeText(int16_t framesLeft);

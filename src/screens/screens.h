@@ -1,17 +1,18 @@
-// Pictures of the title and setup screens, and the transitions between screens.
+// Pictures of the title and setup screens, and the frames of the transitions between screens.
 #pragma once
 
 #include <cstdint>
 
 struct GameState;
-struct Form1;
+struct Pictures;
 
-void DrawTitleScreen(GameState& g, Form1& w, uint8_t itemsShown, uint8_t keepOnLogo, uint8_t recordsPage);
-void DrawSingleGameSetup(GameState& g, Form1& w, uint8_t page, uint8_t keepOnLogo);
-void DrawBannerFrame(GameState& g, Form1& w, int16_t step, uint8_t kind);
-void DrawTileWipeFrame(GameState& g, Form1& w, int16_t step, uint8_t kind);
-// Plays a whole transition; true when the caller must stop (quit, or back to the title).
-bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int16_t stepSize);
+void DrawTitleScreen(const GameState& g, Pictures& pics, uint8_t itemsShown, uint8_t keepOnLogo, uint8_t recordsPage);
+void DrawSingleGameSetup(const GameState& g, Pictures& pics, uint8_t page, uint8_t keepOnLogo);
+void DrawBannerFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind);
+void DrawTileWipeFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind);
+// Frames of each transition: the tile wipe's steps run 0 to TileWipeLength, the banner's 0 to BannerLength.
+constexpr int TileWipeLength = 110;
+constexpr int BannerLength = 100;
 
 // The end of a screen picture composed on PicLogo: onto PicBack and PicMain, PicLogo cleared.
-void ShowLogoPicture(Form1& w);
+void ShowLogoPicture(Pictures& pics);

@@ -14,14 +14,14 @@ void PrintOn(Surface& s, std::string_view text, double x, double y, Colour colou
 
 }  // namespace
 
-void PrintOnBack(Form1& w, std::string_view text, double x, double y, Colour colour, uint8_t size) {
-    PrintOn(w.PicBack, text, x, y, colour, size);
+void PrintOnBack(Pictures& pics, std::string_view text, double x, double y, Colour colour, uint8_t size) {
+    PrintOn(pics.PicBack, text, x, y, colour, size);
 }
 
-void PrintOnMain(Form1& w, std::string_view text, double x, double y, Colour colour, uint8_t size) {
-    PrintOn(w.PicMain, text, x, y, colour, size);
+void PrintOnMain(Pictures& pics, std::string_view text, double x, double y, Colour colour, uint8_t size) {
+    PrintOn(pics.PicMain, text, x, y, colour, size);
 }
 
-void PrintOnLogo(Form1& w, std::string_view text, double x, double y, Colour colour, int16_t size) {
-    PrintOn(w.PicLogo, text, x, y, colour, size);
+void PrintOnLogo(Pictures& pics, std::string_view text, double x, double y, Colour colour, int16_t size) {
+    PrintOn(pics.PicLogo, text, x, y, colour, size);
 }

@@ -6,9 +6,9 @@
 
 #include "game/platform/surface.h"
 
-struct Form1;
+struct Pictures;
 
 // x and y may be computed: they are rounded to whole pixels, halves to even.
-void PrintOnBack(Form1& w, std::string_view text, double x, double y, Colour colour, uint8_t size);
-void PrintOnMain(Form1& w, std::string_view text, double x, double y, Colour colour, uint8_t size);
-void PrintOnLogo(Form1& w, std::string_view text, double x, double y, Colour colour, int16_t size);
+void PrintOnBack(Pictures& pics, std::string_view text, double x, double y, Colour colour, uint8_t size);
+void PrintOnMain(Pictures& pics, std::string_view text, double x, double y, Colour colour, uint8_t size);
+void PrintOnLogo(Pictures& pics, std::string_view text, double x, double y, Colour colour, int16_t size);

@@ -3,14 +3,11 @@
 
 #include "game/form.h"
 #include "game/game_state.h"
-#include "game/pacing.h"
 #include "screens/screens.h"
 #include "screens/text.h"
 
 namespace {
 
-constexpr int TileWipeLength = 110;
-constexpr int BannerLength = 100;
 constexpr int TileColumns = 31;
 constexpr int TileCount = 651;  // 31 columns by 21 rows
 constexpr double IrisX = 150;
@@ -26,10 +23,10 @@ struct Caption {
     int LineCount;
 };
 
-void DrawCaption(Form1& w, const std::string& text, const Caption& c) {
-    PrintOnLogo(w, text, c.X, c.Y, RGB(200, 200, 200), c.Size);
-    PrintOnLogo(w, text, c.X - 5, c.Y - 5, RGB(120, 120, 120), c.Size);
-    for (int i = 0; i < c.LineCount; ++i) DrawLine(w.PicLogo, 0, c.LineY[i], 300, c.LineY[i], RGB(120, 120, 120));
+void DrawCaption(Pictures& pics, const std::string& text, const Caption& c) {
+    PrintOnLogo(pics, text, c.X, c.Y, RGB(200, 200, 200), c.Size);
+    PrintOnLogo(pics, text, c.X - 5, c.Y - 5, RGB(120, 120, 120), c.Size);
+    for (int i = 0; i < c.LineCount; ++i) DrawLine(pics.PicLogo, 0, c.LineY[i], 300, c.LineY[i], RGB(120, 120, 120));
 }
 
 std::string StageCaption(const GameState& g) { return "Stage " + std::to_string(g.StageNumber); }
@@ -39,27 +36,27 @@ constexpr Caption FreeStageCaptionPlace{40, 75, 36, {60, 135}, 2};
 
 bool HasBannerCaption(uint8_t kind) { return kind >= 1 && kind <= 5; }
 
-void DrawBannerCaption(const GameState& g, Form1& w, uint8_t kind) {
+void DrawBannerCaption(const GameState& g, Pictures& pics, uint8_t kind) {
     switch (kind) {
-        case 1: DrawCaption(w, StageCaption(g), StageCaptionPlace); break;
-        case 2: DrawCaption(w, "GAME OVER", {20, 80, 36, {130, 0}, 1}); break;
-        case 3: DrawCaption(w, "延長戦", {80, 80, 36, {130, 0}, 1}); break;
-        case 4: DrawCaption(w, "Free Stage", FreeStageCaptionPlace); break;
-        case 5: DrawCaption(w, "ALL CLEAR!", {30, 75, 36, {60, 135}, 2}); break;
+        case 1: DrawCaption(pics, StageCaption(g), StageCaptionPlace); break;
+        case 2: DrawCaption(pics, "GAME OVER", {20, 80, 36, {130, 0}, 1}); break;
+        case 3: DrawCaption(pics, "延長戦", {80, 80, 36, {130, 0}, 1}); break;
+        case 4: DrawCaption(pics, "Free Stage", FreeStageCaptionPlace); break;
+        case 5: DrawCaption(pics, "ALL CLEAR!", {30, 75, 36, {60, 135}, 2}); break;
         default: break;
     }
 }
 
 bool HasWipePicture(uint8_t kind) { return kind >= 1 && kind <= 6; }
 
-void DrawWipePicture(GameState& g, Form1& w, uint8_t kind) {
+void DrawWipePicture(const GameState& g, Pictures& pics, uint8_t kind) {
     switch (kind) {
-        case 1: DrawCaption(w, StageCaption(g), StageCaptionPlace); break;
-        case 2: DrawTitleScreen(g, w, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
-        case 3: DrawTitleScreen(g, w, 0, 1, 0); break;
-        case 4: DrawSingleGameSetup(g, w, 0, 1); break;
-        case 5: DrawSingleGameSetup(g, w, 1, 1); break;
-        case 6: DrawCaption(w, "Free Stage", FreeStageCaptionPlace); break;
+        case 1: DrawCaption(pics, StageCaption(g), StageCaptionPlace); break;
+        case 2: DrawTitleScreen(g, pics, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
+        case 3: DrawTitleScreen(g, pics, 0, 1, 0); break;
+        case 4: DrawSingleGameSetup(g, pics, 0, 1); break;
+        case 5: DrawSingleGameSetup(g, pics, 1, 1); break;
+        case 6: DrawCaption(pics, "Free Stage", FreeStageCaptionPlace); break;
         default: break;
     }
 }
@@ -74,8 +71,8 @@ void DrawTiles(Surface& s, int shrink, Colour colour) {
 
 }  // namespace
 
-void DrawBannerFrame(GameState& g, Form1& w, int16_t step, uint8_t kind) {
-    Surface& logo = w.PicLogo;
+void DrawBannerFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind) {
+    Surface& logo = pics.PicLogo;
     logo.Fill = FillStyle::Solid;
     const double b = std::nearbyint(step / 1.8);
     const double r = b * b / 7;
@@ -84,57 +81,37 @@ void DrawBannerFrame(GameState& g, Form1& w, int16_t step, uint8_t kind) {
     if (!HasBannerCaption(kind)) {
         ClearSurface(logo);
         if (b >= 1) DrawCircle(logo, IrisX, IrisY, r, Black, IrisAspect);
-        CopySurface(w.PicBack, logo, RasterOp::SrcPaint);
+        CopySurface(pics.PicBack, logo, RasterOp::SrcPaint);
         return;
     }
     // The caption's picture replaces PicLogo whole, so the mask (clear, a black iris) is
     // ORed on without being drawn there first.
     if (b >= 1)
-        OrAroundDisc(w.PicBack, logo.BackColor, IrisX, IrisY, r, IrisAspect);
+        OrAroundDisc(pics.PicBack, logo.BackColor, IrisX, IrisY, r, IrisAspect);
     else
-        OrRowsWithColour(w.PicBack, logo.BackColor, 0, SurfaceHeight - 1);
+        OrRowsWithColour(pics.PicBack, logo.BackColor, 0, SurfaceHeight - 1);
 
     ClearSurface(logo);
     logo.FillColor = White;
-    DrawBannerCaption(g, w, kind);
+    DrawBannerCaption(g, pics, kind);
     // Drawn even when b is 0; the caption shows only outside the iris.
     DrawCircle(logo, IrisX, IrisY, r, White, IrisAspect);
-    CopySurface(w.PicBack, logo, RasterOp::SrcAnd);
+    CopySurface(pics.PicBack, logo, RasterOp::SrcAnd);
     logo.FillColor = Black;
 }
 
-void DrawTileWipeFrame(GameState& g, Form1& w, int16_t step, uint8_t kind) {
-    Surface& logo = w.PicLogo;
+void DrawTileWipeFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind) {
+    Surface& logo = pics.PicLogo;
     ClearSurface(logo);
     const int shrink = step / 10;  // truncated toward zero
     DrawTiles(logo, shrink, Black);
-    CopySurface(w.PicBack, logo, RasterOp::SrcPaint);
+    CopySurface(pics.PicBack, logo, RasterOp::SrcPaint);
     if (!HasWipePicture(kind)) return;
 
     ClearSurface(logo);
     logo.FillColor = White;
-    DrawWipePicture(g, w, kind);
+    DrawWipePicture(g, pics, kind);
     DrawTiles(logo, shrink, White);
-    CopySurface(w.PicBack, logo, RasterOp::SrcAnd);
+    CopySurface(pics.PicBack, logo, RasterOp::SrcAnd);
     logo.FillColor = Black;
-}
-
-bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int16_t stepSize) {
-    const int length = tileWipe != 0 ? TileWipeLength : BannerLength;
-    // A size of 0 would never reach the other end: such a transition plays no frames.
-    if (stepSize == 0) return false;
-    const int first = stepSize > 0 ? 0 : length;
-    for (int step = first; step >= 0 && step <= length; step += stepSize) {
-        WaitFrame(g, w, 17);
-        if (Abandoned(w)) return true;
-        if (tileWipe != 0) {
-            DrawTileWipeFrame(g, w, static_cast<int16_t>(step), kind);
-        } else {
-            DrawBannerFrame(g, w, static_cast<int16_t>(step), kind);
-        }
-        CopySurface(w.PicMain, w.PicBack, RasterOp::SrcCopy);
-        RefreshMain(w);
-        if (g.QuitRequested) return true;
-    }
-    return false;
 }

@@ -77,17 +77,17 @@ TEST(Faults, ClosingFromEveryScreenEndsPromptlyWithTheScoresIntact) {
         std::string script = c.Script + at + " state " + dir + "/at.json\n" + at + " " + c.Quit + "\n";
         std::string error;
         ASSERT_TRUE(ParseScript(script, game.Events, error)) << c.Name << ": " << error;
-        game.W().Playback = &game.Events;
+        game.W().Host.Playback = &game.Events;
         RunGame(game.G(), game.W(), c.Start);
         EXPECT_EQ(game.G().QuitRequested, 1) << c.Name;
-        EXPECT_LE(game.W().WaitCount, c.CloseWait + 60) << c.Name << ": the game ended promptly";
+        EXPECT_LE(game.W().Host.WaitCount, c.CloseWait + 60) << c.Name << ": the game ended promptly";
         EXPECT_NE(ReadFile(dir + "/at.json").find(std::string("\"Screen\":\"") + c.ScreenAtClose + "\""),
                   std::string::npos)
             << c.Name << ": closed where intended";
-        std::string text = ReadFile(game.W().ScoresPath);
+        std::string text = ReadFile(game.W().Host.ScoresPath);
         EXPECT_TRUE(HasScoreFileShape(text)) << c.Name;
         GameState reread;
-        LoadHighScores(reread, game.W().ScoresPath);
+        LoadHighScores(reread, game.W().Host.ScoresPath);
         for (int cat = 0; cat < 4; ++cat)
             for (int r = 0; r < 3; ++r) {
                 EXPECT_EQ(reread.HighScorePoints[cat][r], game.G().HighScorePoints[cat][r]) << c.Name;
@@ -112,10 +112,10 @@ TEST(Faults, ClosingTheEndOfGameScreenKeepsTheNewRecord) {
     g.Players[1].Stocks = 2;
     std::string error;
     ASSERT_TRUE(ParseScript("400 close\n", game.Events, error));
-    game.W().Playback = &game.Events;
+    game.W().Host.Playback = &game.Events;
     EXPECT_EQ(RunRoundEnd(g, game.W()), Screen::Quit);
     GameState reread;
-    LoadHighScores(reread, game.W().ScoresPath);
+    LoadHighScores(reread, game.W().Host.ScoresPath);
     EXPECT_EQ(reread.HighScorePoints[1][0], 5000);
     EXPECT_EQ(reread.HighScoreStages[1][0], 3);
 }

@@ -74,10 +74,10 @@ struct FlowRun {
     void Attach(std::vector<std::pair<uint32_t, std::string>> events, const std::vector<uint32_t>& dumpWaits) {
         std::string error;
         ASSERT_TRUE(ParseScript(Script(std::move(events), dumpWaits), Game.Events, error)) << error;
-        Game.W().Playback = &Game.Events;
-        Game.W().PlaybackNext = 0;
-        Game.W().PlaybackEnded = false;
-        Game.W().EndWhenPlaybackEnds = true;
+        Game.W().Host.Playback = &Game.Events;
+        Game.W().Host.PlaybackNext = 0;
+        Game.W().Host.PlaybackEnded = false;
+        Game.W().Host.EndWhenPlaybackEnds = true;
     }
 
     void ReadDumps(const std::vector<uint32_t>& dumpWaits) {

@@ -71,22 +71,22 @@ TEST(MatchQuit, QuitTakesEffectAtTheNextFrameCheck) {
     Script s;
     std::string error;
     ASSERT_TRUE(ParseScript("40 menu end\n", s, error));
-    game.W().Playback = &s;
+    game.W().Host.Playback = &s;
     EXPECT_EQ(RunMatch(game.G(), game.W()), Screen::Quit);
-    EXPECT_EQ(game.W().WaitCount, 40u);
+    EXPECT_EQ(game.W().Host.WaitCount, 40u);
     EXPECT_EQ(game.Os.Presents, 39u) << "the frame of wait 40 is not drawn";
 }
 
 TEST(MatchQuit, BackToTitleAbandonsTheMatchAtOnce) {
     HeadlessGame game;
     SetSingleGameSettings(game.G(), 120);
-    game.W().Menu.GotitleEnabled = true;
+    game.W().Host.Menu.GotitleEnabled = true;
     Script s;
     std::string error;
     ASSERT_TRUE(ParseScript("30 menu gotitle\n", s, error));
-    game.W().Playback = &s;
+    game.W().Host.Playback = &s;
     EXPECT_EQ(RunMatch(game.G(), game.W()), Screen::BackToTitle);
-    EXPECT_EQ(game.W().WaitCount, 30u);
+    EXPECT_EQ(game.W().Host.WaitCount, 30u);
     EXPECT_EQ(game.G().GameMode, 0);
 }
 

@@ -24,7 +24,7 @@ TEST_F(PacingFixture, FirstWaitReturnsAtOnceThenFramesAreEven) {
     EXPECT_EQ(G.LastTick, 1017u);
     WaitFrame(G, W, 17);
     EXPECT_EQ(G.LastTick, 1034u);
-    EXPECT_EQ(W.WaitCount, 3u);
+    EXPECT_EQ(W.Host.WaitCount, 3u);
 }
 
 TEST_F(PacingFixture, LongFrameIsFollowedAtOnceWithoutCatchingUp) {
@@ -56,28 +56,28 @@ TEST_F(PacingFixture, MenuSwitchesToggleDrawSettings) {
     for (const Step& s : steps) {
         HandleMenuClick(G, W, s.Item);
         EXPECT_EQ(G.DrawSettings, s.Expected);
-        EXPECT_EQ(G.DrawSettings, (W.Menu.ShadowChecked ? 1 : 0) + (W.Menu.CircleChecked ? 2 : 0) +
-                                      (W.Menu.WallChecked ? 4 : 0))
+        EXPECT_EQ(G.DrawSettings, (W.Host.Menu.ShadowChecked ? 1 : 0) + (W.Host.Menu.CircleChecked ? 2 : 0) +
+                                      (W.Host.Menu.WallChecked ? 4 : 0))
             << "DrawSettings always matches the check marks";
     }
 }
 
 TEST_F(PacingFixture, BackToTitleItemActsOnlyWhenEnabledAndOnce) {
     G.GameMode = 2;
-    W.Menu.GotitleEnabled = false;
+    W.Host.Menu.GotitleEnabled = false;
     HandleMenuClick(G, W, MenuItem::Gotitle);
-    EXPECT_FALSE(W.GotitleRequested);
+    EXPECT_FALSE(W.Host.GotitleRequested);
     EXPECT_EQ(G.GameMode, 2);
 
-    W.Menu.GotitleEnabled = true;
+    W.Host.Menu.GotitleEnabled = true;
     HandleMenuClick(G, W, MenuItem::Gotitle);
-    EXPECT_TRUE(W.GotitleRequested);
+    EXPECT_TRUE(W.Host.GotitleRequested);
     EXPECT_EQ(G.GameMode, 0);
 
-    W.GotitleRequested = false;
-    W.GoingToTitle = true;  // its wipe is playing
+    W.Host.GotitleRequested = false;
+    W.Host.GoingToTitle = true;  // its wipe is playing
     HandleMenuClick(G, W, MenuItem::Gotitle);
-    EXPECT_FALSE(W.GotitleRequested);
+    EXPECT_FALSE(W.Host.GotitleRequested);
 }
 
 // The way back to the title does not sit out a long pause; quitting does.
@@ -96,11 +96,11 @@ TEST(PacingWaits, BackToTitleEndsAPauseAtOnceButQuitLetsItFinish) {
         GameState g;
         Form1 w;
         InitForm(w, &os, nullptr);
-        w.Menu.GotitleEnabled = true;
+        w.Host.Menu.GotitleEnabled = true;
         Script s;
         std::string error;
         ASSERT_TRUE(ParseScript(c.Event, s, error)) << error;
-        w.Playback = &s;
+        w.Host.Playback = &s;
         os.Now = 1000;
         WaitFrame(g, w, 17);
         WaitFrame(g, w, 1500);
@@ -112,7 +112,7 @@ TEST_F(PacingFixture, ScriptEventsActDuringTheirOwnWait) {
     Script s;
     std::string error;
     ASSERT_TRUE(ParseScript("3 down z\n3 up z\n5 menu end\n", s, error)) << error;
-    W.Playback = &s;
+    W.Host.Playback = &s;
     for (int wait = 1; wait <= 2; ++wait) WaitFrame(G, W, 17);
     EXPECT_EQ(QueryKey(W, Vk::Z), 0);
     WaitFrame(G, W, 17);

@@ -73,7 +73,7 @@ TEST(PadKeys, ScriptedPadSteersTheFighter) {
                             "161 pad 1 disconnect\n170 state " + dir + "/gone.json\n171 close\n",
                             s, error))
         << error;
-    game.W().Playback = &s;
+    game.W().Host.Playback = &s;
     EXPECT_EQ(RunMatch(game.G(), game.W()), Screen::Quit);
     EXPECT_FALSE(game.W().Keys.MatchControls) << "the menus read the pads again after the match";
     auto json = [&](const char* name) {
@@ -100,7 +100,7 @@ PauseRun PlayWithPause(const std::string& name) {
                     "260 state " + r.Dir + "/d2.json\n261 menu shadow\n300 down escape\n400 state " + r.Dir +
                     "/after.json\n401 close\n",
                 s, error);
-    game.W().Playback = &s;
+    game.W().Host.Playback = &s;
     RunMatch(game.G(), game.W());
     auto read = [&](const char* f) {
         std::ifstream in(r.Dir + "/" + f);

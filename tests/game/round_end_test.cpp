@@ -43,18 +43,18 @@ struct RoundEndRun {
         SetDefaultHighScores(G);
         G.StockSetting = 6;
         G.TimeLimit = 120;
-        W.Menu.GotitleEnabled = true;  // a mode was chosen
-        ClearSurface(W.PicBack);
+        W.Host.Menu.GotitleEnabled = true;  // a mode was chosen
+        ClearSurface(W.Pics.PicBack);
     }
     Screen Play(std::vector<std::pair<uint32_t, std::string>> events = {}, const std::vector<uint32_t>& dumps = {}) {
         // A round end that went on to the end-of-game screen by mistake would wait for ever.
-        events.push_back({W.WaitCount + 2000, "close"});
+        events.push_back({W.Host.WaitCount + 2000, "close"});
         Run.Attach(std::move(events), dumps);
         const Screen next = RunRoundEnd(G, W);
         Run.ReadDumps(dumps);
         return next;
     }
-    bool ScoresFileExists() const { return std::filesystem::exists(W.ScoresPath); }
+    bool ScoresFileExists() const { return std::filesystem::exists(W.Host.ScoresPath); }
 };
 
 TEST(MatchResultRules, DecideTheResult) {
@@ -224,7 +224,7 @@ TEST(RoundEndFlow, ProgressionAfterTheResult) {
         EXPECT_EQ(run.G.GameMode, c.ModeAfter) << c.Name;
         EXPECT_EQ(run.G.StageNumber, c.StageAfter) << c.Name;
         EXPECT_EQ(run.G.TotalScore, 1000 + c.F.Points0) << c.Name << ": player 1's points are added";
-        EXPECT_EQ(run.W.WaitCount, c.Waits) << c.Name;
+        EXPECT_EQ(run.W.Host.WaitCount, c.Waits) << c.Name;
         if (c.ModeAfter == ModeOvertime) {
             EXPECT_EQ(run.G.OvertimeOf, c.Mode == ModeOvertime ? c.OvertimeOf : c.Mode) << c.Name;
         } else {
@@ -255,9 +255,9 @@ TEST(RoundEndFlow, DrawnSingleGameGoesToOvertimeAndBackToItsSetup) {
     EXPECT_EQ(g.Players[1].Stocks, 4);
 
     SetFighters(g, {1, 3, 2, 8, true});
-    const uint32_t before = run.W.WaitCount;
+    const uint32_t before = run.W.Host.WaitCount;
     EXPECT_EQ(run.Play(), Screen::SingleGameSetup) << "player 2 won the overtime";
-    EXPECT_EQ(run.W.WaitCount - before, TimeUpWaits + 1 + Wipe5Frames);
+    EXPECT_EQ(run.W.Host.WaitCount - before, TimeUpWaits + 1 + Wipe5Frames);
     EXPECT_EQ(g.GameMode, ModeSingleGame);
     EXPECT_EQ(g.StageNumber, 0);
     EXPECT_EQ(g.StageLayout, 6);
@@ -283,7 +283,7 @@ Tint TintBetween(const Form1& w, int top, int bottom) {
     Tint t;
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < SurfaceWidth; ++x) {
-            const Colour c = PixelAt(w.PicMain, x, y);
+            const Colour c = PixelAt(w.Pics.PicMain, x, y);
             if (BlueOf(c) > RedOf(c) + 60) ++t.Blue;
             if (RedOf(c) > BlueOf(c) + 60) ++t.Red;
         }
@@ -326,7 +326,7 @@ int RankTextPixels(const Form1& w) {
     int n = 0;
     for (int y = 50; y < 75; ++y)
         for (int x = 55; x < 250; ++x) {
-            const Colour c = PixelAt(w.PicMain, x, y);
+            const Colour c = PixelAt(w.Pics.PicMain, x, y);
             if (BlueOf(c) > RedOf(c) + 60) ++n;
         }
     return n;
@@ -362,10 +362,10 @@ TEST(EndOfGame, RankedAndSavedBeforeSpaceIsPressed) {
         const uint32_t keyWait = (c.F.TimeUp ? TimeUpWaits : RingOutWaits) + BannerFrames + 2;
         EXPECT_EQ(run.Play({{keyWait + 10, "close"}}, {keyWait}), Screen::Quit) << c.Name;
         EXPECT_EQ(run.Run.ScreenAt(keyWait), "EndOfGame") << c.Name;
-        EXPECT_EQ(run.W.WaitCount, keyWait + 10) << c.Name << ": one poll a frame until the close";
+        EXPECT_EQ(run.W.Host.WaitCount, keyWait + 10) << c.Name << ": one poll a frame until the close";
         EXPECT_EQ(run.G.TotalScore, c.Total + c.F.Points0) << c.Name;
         GameState saved;
-        LoadHighScores(saved, run.W.ScoresPath);
+        LoadHighScores(saved, run.W.Host.ScoresPath);
         for (int r = 0; r < 3; ++r) {
             EXPECT_EQ(run.G.HighScoreStages[c.Category][r], c.After[r].Stage) << c.Name << ", rank " << r;
             EXPECT_EQ(run.G.HighScorePoints[c.Category][r], c.After[r].Points) << c.Name << ", rank " << r;
@@ -392,7 +392,7 @@ TEST(EndOfGame, WaitsForSpaceToBeReleasedAndPressedAgain) {
     // Held from the banner through the key wait's start: only a fresh press counts.
     EXPECT_EQ(run.Play(Join({Hold("space", 100, 250), Hold("space", 260, 262), {{400, "close"}}}), {250}), Screen::Title);
     EXPECT_EQ(run.Run.ScreenAt(250), "EndOfGame");
-    EXPECT_EQ(run.W.WaitCount, 260 + Wipe5Frames) << "the press of wait 260, then the wipe to the title";
+    EXPECT_EQ(run.W.Host.WaitCount, 260 + Wipe5Frames) << "the press of wait 260, then the wipe to the title";
 }
 
 TEST(EndOfGame, BackToTitleAbandonsWithoutRanking) {
@@ -415,7 +415,7 @@ TEST(EndOfGame, BackToTitleAbandonsWithoutRanking) {
         SetFighters(run.G, {3, 150, 0, 0, false});
         GameState before = run.G;
         EXPECT_EQ(run.Play({{c.Wait, "menu gotitle"}, {500, "close"}}), Screen::BackToTitle) << c.Name;
-        EXPECT_EQ(run.W.WaitCount, c.Wait) << c.Name << ": at once";
+        EXPECT_EQ(run.W.Host.WaitCount, c.Wait) << c.Name << ": at once";
         EXPECT_EQ(run.G.TotalScore, c.Total) << c.Name;
         EXPECT_EQ(run.G.GameMode, 0) << c.Name;
         for (int r = 0; r < 3; ++r)

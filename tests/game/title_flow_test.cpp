@@ -87,13 +87,13 @@ TEST(TitleFlow, RecordsPagesTurnBothWaysAndBlockTheMenuKeys) {
                 reference.G().HighScorePoints[cat][r] = run.Game.G().HighScorePoints[cat][r];
                 reference.G().HighScoreStages[cat][r] = run.Game.G().HighScoreStages[cat][r];
             }
-        DrawTitleScreen(reference.G(), reference.W(), 0, 0, c.Page);
-        EXPECT_TRUE(reference.W().PicMain.Pixels == run.Game.W().PicMain.Pixels) << c.Name << ": page " << int(c.Page);
+        DrawTitleScreen(reference.G(), reference.W().Pics, 0, 0, c.Page);
+        EXPECT_TRUE(reference.W().Pics.PicMain.Pixels == run.Game.W().Pics.PicMain.Pixels) << c.Name << ": page " << int(c.Page);
     }
     HeadlessGame menu;
-    DrawTitleScreen(reference.G(), menu.W(), 0, 0, 1);
-    DrawTitleScreen(reference.G(), reference.W(), 0, 0, 0);
-    EXPECT_FALSE(menu.W().PicMain.Pixels == reference.W().PicMain.Pixels) << "the pages tell apart";
+    DrawTitleScreen(reference.G(), menu.W().Pics, 0, 0, 1);
+    DrawTitleScreen(reference.G(), reference.W().Pics, 0, 0, 0);
+    EXPECT_FALSE(menu.W().Pics.PicMain.Pixels == reference.W().Pics.PicMain.Pixels) << "the pages tell apart";
 
     // On a records page Space and the cursor keys do nothing.
     FlowRun blocked("blocked");
@@ -150,18 +150,18 @@ TEST(TitleFlow, ModeChoiceClearsTheLastGame) {
     g.GameMode = 4;  // back from a 5 Stages game at "並": the cursor goes to "5 Stages"
     g.TotalScore = 777;
     g.OvertimeOf = ModeFiveStocks;
-    run.Game.W().Menu.GotitleEnabled = true;
+    run.Game.W().Host.Menu.GotitleEnabled = true;
     run.Attach(Join({{{5, "menu gotitle"}, {200, "close"}}, Hold("down", 6, 20), Hold("space", 30, 31)}), {2, 6});
     EXPECT_EQ(RunTitleScreen(g, run.Game.W()), Screen::Match);
     run.ReadDumps({2, 6});
     EXPECT_EQ(run.At(2, "GameMode"), 0) << "a level cursor becomes 5 Stages on entry";
     EXPECT_EQ(run.At(2, "MenuGotitleEnabled"), 0);
     EXPECT_EQ(run.At(6, "GameMode"), 0);
-    EXPECT_FALSE(run.Game.W().GotitleRequested) << "F7 does nothing on the title";
+    EXPECT_FALSE(run.Game.W().Host.GotitleRequested) << "F7 does nothing on the title";
     EXPECT_EQ(g.GameMode, ModeFiveStocks) << "the down arrow chose 5 Stocks in frame 14";
     EXPECT_EQ(g.TotalScore, 0);
     EXPECT_EQ(g.OvertimeOf, 255) << "no overtime is pending in a new game";
-    EXPECT_TRUE(run.Game.W().Menu.GotitleEnabled);
+    EXPECT_TRUE(run.Game.W().Host.Menu.GotitleEnabled);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(MatchPlay, HeadlessKeysWalkFighterZeroOffTheStage) {
     // Z held from the first frame after the start signal; it falls out in frame 219 and
     // the window closes at wait 300, before the second fall.
     ASSERT_TRUE(ParseScript("121 down z\n300 close\n", s, error)) << error;
-    game.W().Playback = &s;
+    game.W().Host.Playback = &s;
     EXPECT_EQ(RunMatch(g, game.W()), Screen::Quit);
     EXPECT_EQ(g.Players[0].Stocks, 4);
     EXPECT_EQ(g.Players[1].Stocks, 5);

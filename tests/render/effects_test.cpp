@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "physics/impact_groups.h"
 #include "render/match_frame.h"
 #include "render/render_fixture.h"
 
@@ -38,7 +39,7 @@ TEST_F(Effects, AfterimageShadesRunFromNewestToOldest) {
                 G().Players[p].TrailY[k] = static_cast<float>(60 + 60 * p);
             }
         }
-        DrawMatchFrame(G(), W());
+        DrawFrame();
         const int x = 20 + 28 * c.Index, y = 60 + 60 * c.Fighter;
         EXPECT_EQ(At(x, y), Describe(c.Fill)) << "fighter " << c.Fighter << " index " << c.Index;
         EXPECT_EQ(At(x - 8, y), Describe(c.Outline)) << "fighter " << c.Fighter << " index " << c.Index;
@@ -53,7 +54,7 @@ TEST_F(Effects, NewerAfterimagesCoverOlderOnesAndFighterZeroCoversFighterOne) {
             G().Players[p].TrailY[k] = 100;
         }
     }
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     EXPECT_EQ(At(100, 100), Describe(RGB(200, 200, 255)));  // fighter 0's newest on top
     EXPECT_EQ(At(143, 100), Describe(RGB(245, 245, 255)));  // only index 9 reaches here
 }
@@ -66,7 +67,7 @@ TEST_F(Effects, AfterimagesWrapAcrossTheEdges) {
     G().Players[0].TrailY[1] = 100;
     G().Players[1].TrailX[0] = 311;
     G().Players[1].TrailY[0] = 150;
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     EXPECT_EQ(At(1, 50), Describe(RGB(200, 200, 255)));
     EXPECT_EQ(At(2, 50), Describe(RGB(200, 200, 200)));
     EXPECT_EQ(At(299, 100), Describe(RGB(205, 205, 255)));
@@ -106,16 +107,17 @@ TEST_F(Effects, RingColoursAndRadiiFollowTheirAge) {
     };
     for (const RingCase& c : cases) {
         SetUp();
-        W().PicBack.BackColor = Black;  // so that even a ring in the background colour shows
-        ClearSurface(W().PicBack);
-        W().PicBack.Fill = FillStyle::Transparent;
+        W().Pics.PicBack.BackColor = Black;  // so that even a ring in the background colour shows
+        ClearSurface(W().Pics.PicBack);
+        W().Pics.PicBack.Fill = FillStyle::Transparent;
         G().Players[c.Slot < 20 ? 0 : 1].SpawnTimer = c.GroupSpawnTimer;
         const int first = c.Slot / 10 * 10;
         for (int i = first; i <= c.Slot; ++i)
             G().ImpactCircles[i] = ImpactCircle{150, 100, 90, c.Power, c.LifeBefore, c.Owner};
         // The smaller ranks drawn before the one looked at are moved out of the way.
         for (int i = first; i < c.Slot; ++i) G().ImpactCircles[i].CenterY = 1000;
-        AdvanceImpactCircles(G(), W());
+        AgeImpactCircles(G());
+        DrawImpactCircles(G(), W().Pics);
         const int k = c.Slot % 10;
         const int x = static_cast<int>(std::nearbyint(150 + c.Power * c.Power / 20 / (k + 1)));
         const int r = static_cast<int>(c.Radius);
@@ -137,7 +139,8 @@ TEST_F(Effects, RingsDriftAlongTheirHeadingByRank) {
     for (int i = 0; i < 10; ++i) G().ImpactCircles[10 + i] = ImpactCircle{100, 80, 90, 10, 20, 0};
     for (int i = 0; i < 10; ++i) G().ImpactCircles[20 + i] = ImpactCircle{100, 80, 180, 10, 20, 1};
     for (int i = 0; i < 10; ++i) G().ImpactCircles[i] = ImpactCircle{100, 80, 270, 2, 5, 1};
-    AdvanceImpactCircles(G(), W());
+    AgeImpactCircles(G());
+    DrawImpactCircles(G(), W().Pics);
     // Power^2 / 20 / (k + 1): rank 0 moves 5 pixels, rank 4 one.
     EXPECT_FLOAT_EQ(G().ImpactCircles[10].CenterX, 105);
     EXPECT_FLOAT_EQ(G().ImpactCircles[14].CenterX, 101);
@@ -149,25 +152,28 @@ TEST_F(Effects, RingsDriftAlongTheirHeadingByRank) {
 }
 
 TEST_F(Effects, ARingIsDrawnInItsLastFrameAndThenFree) {
-    W().PicBack.BackColor = Black;
-    ClearSurface(W().PicBack);
-    W().PicBack.Fill = FillStyle::Transparent;
+    W().Pics.PicBack.BackColor = Black;
+    ClearSurface(W().Pics.PicBack);
+    W().Pics.PicBack.Fill = FillStyle::Transparent;
     G().ImpactCircles[20] = ImpactCircle{150, 100, 0, 0, 1, 1};
-    AdvanceImpactCircles(G(), W());
+    AgeImpactCircles(G());
+    DrawImpactCircles(G(), W().Pics);
     EXPECT_EQ(G().ImpactCircles[20].Life, 0);
     EXPECT_EQ(At(252, 100), Describe(RGB(250, 250, 255)));
-    ClearSurface(W().PicBack);
-    AdvanceImpactCircles(G(), W());
+    ClearSurface(W().Pics.PicBack);
+    AgeImpactCircles(G());
+    DrawImpactCircles(G(), W().Pics);
     EXPECT_EQ(G().ImpactCircles[20].Life, 0);
-    EXPECT_EQ(CountColour(W().PicBack, Black, 0, 0, 299, 199), 300 * 200);
+    EXPECT_EQ(CountColour(W().Pics.PicBack, Black, 0, 0, 299, 199), 300 * 200);
 }
 
 TEST_F(Effects, RingsWrapAcrossTheEdges) {
-    W().PicBack.BackColor = Black;
-    ClearSurface(W().PicBack);
-    W().PicBack.Fill = FillStyle::Transparent;
+    W().Pics.PicBack.BackColor = Black;
+    ClearSurface(W().Pics.PicBack);
+    W().Pics.PicBack.Fill = FillStyle::Transparent;
     G().ImpactCircles[10] = ImpactCircle{300, 100, 0, 0, 11, 0};  // r 25: its copy at -16 reaches x 9
-    AdvanceImpactCircles(G(), W());
+    AgeImpactCircles(G());
+    DrawImpactCircles(G(), W().Pics);
     EXPECT_EQ(At(9, 100), Describe(RGB(125, 125, 250)));
     EXPECT_EQ(At(275, 100), Describe(RGB(125, 125, 250)));
 }
@@ -199,7 +205,7 @@ TEST_F(Effects, WallImpactFlashAndRipplesOnFloorsAndWalls) {
         G().DrawSettings = 4;
         AddSegment(50, 100, 200, 1);
         G().WallImpacts[c.Fighter] = WallImpact{0, c.ImpactSpeed, c.FlashTimer};
-        DrawMatchFrame(G(), W());
+        DrawFrame();
         EXPECT_EQ(At(60, 100), Describe(c.Flash)) << c.Name;
         EXPECT_EQ(At(249, 100), Describe(c.Flash)) << c.Name;
         if (c.Ripple1 != 0) {
@@ -222,7 +228,7 @@ TEST_F(Effects, WallImpactFlashAndRipplesOnFloorsAndWalls) {
         G().DrawSettings = 4;
         AddSegment(100, 40, 1, 100);
         G().WallImpacts[c.Fighter] = WallImpact{0, c.ImpactSpeed, c.FlashTimer};
-        DrawMatchFrame(G(), W());
+        DrawFrame();
         EXPECT_EQ(At(100, 40), Describe(c.Flash)) << c.Name;
         EXPECT_EQ(At(100, 139), Describe(c.Flash)) << c.Name;
         EXPECT_EQ(At(100, 140), Describe(Background)) << c.Name;
@@ -240,7 +246,7 @@ TEST_F(Effects, WallImpactOnABlockOrAMissingSegmentDrawsNothing) {
     AddSegment(50, 100, 200, 4);  // neither a floor nor a wall
     G().WallImpacts[0] = WallImpact{0, 10, 20};
     G().WallImpacts[1] = WallImpact{200, 10, 20};  // no such segment
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     EXPECT_EQ(At(60, 100), Describe(Black));
     EXPECT_EQ(At(60, 105), Describe(Background));
     EXPECT_EQ(At(60, 98), Describe(Background));
@@ -250,7 +256,7 @@ TEST_F(Effects, FloorImpactsWrapWithTheirSegment) {
     G().DrawSettings = 4;
     AddSegment(250, 100, 100, 1);
     G().WallImpacts[0] = WallImpact{0, 10, 20};
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     EXPECT_EQ(At(20, 100), Describe(RGB(250, 250, 250)));
     EXPECT_EQ(At(20, 105), Describe(RGB(125, 125, 250)));
     EXPECT_EQ(At(40, 105), Describe(Background));

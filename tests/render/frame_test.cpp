@@ -22,7 +22,7 @@ TEST_F(MatchFrame, SegmentsHangingOverAnEdgeShowAtTheOtherSide) {
     for (const Case& c : cases) {
         SetUp();
         AddSegment(c.Left, 120, c.Width, 1);
-        DrawMatchFrame(G(), W());
+        DrawFrame();
         EXPECT_EQ(At(c.InsideX, 120), Describe(Black)) << c.Name;
         EXPECT_EQ(At(c.OverhangX, 120), Describe(Black)) << c.Name;
         EXPECT_EQ(At(c.ClearX, 120), Describe(Background)) << c.Name;
@@ -33,11 +33,11 @@ TEST_F(MatchFrame, WallsAreVerticalLinesAndEmptySegmentsAreLeftOut) {
     AddSegment(100, 40, 1, 100);  // a wall, y 40..139
     AddSegment(200, 60, 0, 50);   // no width: would be a line running backwards
     AddSegment(220, 60, 30, 0);   // no height
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     EXPECT_EQ(At(100, 40), Describe(Black));
     EXPECT_EQ(At(100, 139), Describe(Black));
     EXPECT_EQ(At(100, 140), Describe(Background));
-    EXPECT_EQ(CountColour(W().PicBack, Black, 180, 30, 260, 120), 0);
+    EXPECT_EQ(CountColour(W().Pics.PicBack, Black, 180, 30, 260, 120), 0);
 }
 
 TEST_F(MatchFrame, BodyColourFollowsSpawnTimer) {
@@ -63,7 +63,7 @@ TEST_F(MatchFrame, BodyColourFollowsSpawnTimer) {
         f.X = 150;
         f.Y = 100;
         f.SpawnTimer = c.SpawnTimer;
-        DrawMatchFrame(G(), W());
+        DrawFrame();
         EXPECT_EQ(At(150, 100), Describe(c.Fill)) << "fighter " << c.Fighter << " at " << c.SpawnTimer;
         EXPECT_EQ(At(158, 100), Describe(c.Outline)) << "fighter " << c.Fighter << " at " << c.SpawnTimer;
         EXPECT_EQ(At(150, 108), Describe(c.Outline)) << "fighter " << c.Fighter << " at " << c.SpawnTimer;
@@ -77,7 +77,7 @@ TEST_F(MatchFrame, FighterOneIsDrawnOverFighterZero) {
     G().Players[0].Y = 100;
     G().Players[1].X = 155;
     G().Players[1].Y = 100;
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     EXPECT_EQ(At(150, 100), Describe(RGB(255, 0, 0)));
     EXPECT_EQ(At(140, 100), Describe(RGB(0, 0, 255)));
 }
@@ -94,9 +94,9 @@ TEST_F(MatchFrame, OnlyTheStageAndReadyShowUntilTheCountdownReaches100) {
         G().Players[0].Y = 180;  // below the overlays' text, inside a "GO!" band
         G().Players[0].DashTimer = 400;
         G().StartCountdown = c.StartCountdown;
-        DrawMatchFrame(G(), W());
-        const bool body = PixelAt(W().PicBack, 150, 180) == RGB(0, 0, 255);
-        const bool gauge = PixelAt(W().PicBack, 60, 192) == RGB(0, 0, 255);
+        DrawFrame();
+        const bool body = PixelAt(W().Pics.PicBack, 150, 180) == RGB(0, 0, 255);
+        const bool gauge = PixelAt(W().Pics.PicBack, 60, 192) == RGB(0, 0, 255);
         EXPECT_EQ(body, c.PlayShown) << "countdown " << int(c.StartCountdown);
         EXPECT_EQ(gauge, c.PlayShown) << "countdown " << int(c.StartCountdown);
     }
@@ -115,21 +115,21 @@ TEST_F(MatchFrame, SwitchedOffEffectsAreNotDrawnAndRingsKeepTheirState) {
     AddSegment(20, 150, 100, 1);
     G().WallImpacts[0] = WallImpact{0, 10, 20};
     G().DrawSettings = 0;
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     EXPECT_EQ(At(40, 60), Describe(Background)) << "afterimage";
-    EXPECT_EQ(CountColour(W().PicBack, Background, 170, 30, 240, 90), 71 * 61) << "rings";
+    EXPECT_EQ(CountColour(W().Pics.PicBack, Background, 170, 30, 240, 90), 71 * 61) << "rings";
     EXPECT_EQ(At(60, 150), Describe(Black)) << "wall impact";
     EXPECT_EQ(G().ImpactCircles[10].Life, 12);
     EXPECT_FLOAT_EQ(G().ImpactCircles[10].CenterX, 200);
-    EXPECT_EQ(W().PicBack.Fill, FillStyle::Solid);
+    EXPECT_EQ(W().Pics.PicBack.Fill, FillStyle::Solid);
 
     G().DrawSettings = 7;
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     EXPECT_NE(At(40, 60), Describe(Background)) << "afterimage";
-    EXPECT_LT(CountColour(W().PicBack, Background, 170, 30, 240, 90), 71 * 61) << "rings";
+    EXPECT_LT(CountColour(W().Pics.PicBack, Background, 170, 30, 240, 90), 71 * 61) << "rings";
     EXPECT_NE(At(60, 150), Describe(Black)) << "wall impact";
     EXPECT_EQ(G().ImpactCircles[10].Life, 11);
-    EXPECT_EQ(W().PicBack.Fill, FillStyle::Solid);
+    EXPECT_EQ(W().Pics.PicBack.Fill, FillStyle::Solid);
 }
 
 TEST_F(MatchFrame, DrawingChangesNoGameStateButTheRings) {
@@ -148,7 +148,7 @@ TEST_F(MatchFrame, DrawingChangesNoGameStateButTheRings) {
     for (ImpactCircle& c : G().ImpactCircles) c = ImpactCircle{120, 90, 45, 3, 15, 1};
     G().StartCountdown = 50;
     GameState expected = G();
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(G().ImpactCircles[i].Life, 14);
         expected.ImpactCircles[i] = G().ImpactCircles[i];

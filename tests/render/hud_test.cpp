@@ -40,15 +40,15 @@ TEST_F(Hud, TimeTurnsRedInTheLastFiveSeconds) {
     for (const Case& c : cases) {
         SetUp();
         G().FramesLeft = c.FramesLeft;
-        DrawMatchFrame(G(), W());
-        EXPECT_GT(CountColour(W().PicBack, c.Shown, 110, 3, 220, 30), 20) << c.FramesLeft;
-        EXPECT_EQ(CountColour(W().PicBack, c.NotShown, 0, 0, 299, 199), 0) << c.FramesLeft;
+        DrawFrame();
+        EXPECT_GT(CountColour(W().Pics.PicBack, c.Shown, 110, 3, 220, 30), 20) << c.FramesLeft;
+        EXPECT_EQ(CountColour(W().Pics.PicBack, c.NotShown, 0, 0, 299, 199), 0) << c.FramesLeft;
     }
 }
 
 TEST_F(Hud, TimeIsPrintedAtItsPlaceInBold) {
     G().FramesLeft = 3630;
-    DrawHud(G(), W());
+    DrawHud(G(), W().Pics);
     for (auto [x, y] : PixelsOfText("TIME 060.50", 110, 3, 10, true).Full) ASSERT_EQ(At(x, y), Describe(Black));
 }
 
@@ -62,7 +62,7 @@ TEST_F(Hud, DashGaugesShrinkFromTheirEnds) {
         SetUp();
         G().Players[0].DashTimer = c.DashTimer;
         G().Players[1].DashTimer = c.DashTimer;
-        DrawHud(G(), W());
+        DrawHud(G(), W().Pics);
         EXPECT_EQ(At(10 + c.Length, 190), Describe(Blue)) << c.DashTimer;
         EXPECT_EQ(At(10 + c.Length, 195), Describe(Blue)) << c.DashTimer;
         EXPECT_EQ(At(11 + c.Length, 192), Describe(Background)) << c.DashTimer;
@@ -87,10 +87,10 @@ TEST_F(Hud, DashOkShowsOnceTheTimerIsAtMost100) {
         SetUp();
         G().Players[0].DashTimer = c.DashTimer;
         G().Players[1].DashTimer = c.DashTimer;
-        DrawHud(G(), W());
+        DrawHud(G(), W().Pics);
         int blue = 0, red = 0;
-        for (auto [x, y] : left.Full) blue += PixelAt(W().PicBack, x, y) == Blue;
-        for (auto [x, y] : right.Full) red += PixelAt(W().PicBack, x, y) == Red && x != 290;
+        for (auto [x, y] : left.Full) blue += PixelAt(W().Pics.PicBack, x, y) == Blue;
+        for (auto [x, y] : right.Full) red += PixelAt(W().Pics.PicBack, x, y) == Red && x != 290;
         EXPECT_EQ(blue, c.Shown ? static_cast<int>(left.Full.size()) : 0) << c.DashTimer;
         EXPECT_EQ(red > 0, c.Shown) << c.DashTimer;
     }
@@ -108,35 +108,35 @@ TEST_F(Hud, RestLabelFadesWhileTheFighterEnters) {
     };
     for (const Case& c : cases) {
         SetUp();
-        W().PicBack.BackColor = Black;
-        ClearSurface(W().PicBack);
+        W().Pics.PicBack.BackColor = Black;
+        ClearSurface(W().Pics.PicBack);
         PlayerRecord& f = G().Players[c.Fighter];
         f.X = 100.5f;  // the label's x, 80.5, rounds to 80
         f.Y = 61.5f;   // and its y, 39.5, to 40
         f.SpawnTimer = c.SpawnTimer;
         f.Stocks = 4;
-        DrawFighterLabels(G(), W(), c.Fighter);
+        DrawFighterLabels(G(), W().Pics, c.Fighter);
         for (auto [x, y] : PixelsOfText("Rest:4", 80, 40, 10, true).Full)
             ASSERT_EQ(At(x, y), Describe(c.Expected)) << "fighter " << c.Fighter << " at " << c.SpawnTimer;
     }
     SetUp();
     G().Players[0].X = 100;
     G().Players[0].Y = 60;
-    DrawFighterLabels(G(), W(), 0);  // SpawnTimer 0: no label
-    EXPECT_EQ(CountColour(W().PicBack, Background, 0, 0, 299, 199), 300 * 200);
+    DrawFighterLabels(G(), W().Pics, 0);  // SpawnTimer 0: no label
+    EXPECT_EQ(CountColour(W().Pics.PicBack, Background, 0, 0, 299, 199), 300 * 200);
 }
 
 TEST_F(Hud, RestLabelWrapsWithItsFighter) {
     G().Players[1].X = 307;
     G().Players[1].Y = 60;
     G().Players[1].SpawnTimer = 100;
-    DrawFighterLabels(G(), W(), 1);
+    DrawFighterLabels(G(), W().Pics, 1);
     auto expected = std::make_unique<Form1>(W());
-    ClearSurface(expected->PicBack);
-    PrintOnBack(*expected, "Rest:3", 287, 38, RGB(250, 0, 0), 10);
-    PrintOnBack(*expected, "Rest:3", -29, 38, RGB(250, 0, 0), 10);
-    ASSERT_GT(CountColour(expected->PicBack, RGB(250, 0, 0), 0, 38, 20, 60), 0) << "the copy must show";
-    EXPECT_TRUE(expected->PicBack.Pixels == W().PicBack.Pixels);
+    ClearSurface(expected->Pics.PicBack);
+    PrintOnBack(expected->Pics, "Rest:3", 287, 38, RGB(250, 0, 0), 10);
+    PrintOnBack(expected->Pics, "Rest:3", -29, 38, RGB(250, 0, 0), 10);
+    ASSERT_GT(CountColour(expected->Pics.PicBack, RGB(250, 0, 0), 0, 38, 20, 60), 0) << "the copy must show";
+    EXPECT_TRUE(expected->Pics.PicBack.Pixels == W().Pics.PicBack.Pixels);
 }
 
 TEST_F(Hud, PointsTextsSlideInFromTheirSidesRoundedDown) {
@@ -148,22 +148,22 @@ TEST_F(Hud, PointsTextsSlideInFromTheirSidesRoundedDown) {
     }
     G().Players[0].PointsDelta = 15;
     G().Players[1].PointsDelta = -15;
-    DrawFighterLabels(G(), W(), 0);
-    DrawFighterLabels(G(), W(), 1);
+    DrawFighterLabels(G(), W().Pics, 0);
+    DrawFighterLabels(G(), W().Pics, 1);
     auto expected = std::make_unique<Form1>(W());
-    ClearSurface(expected->PicBack);
-    PrintOnBack(*expected, "+15 pts.", 5, 174, RGB(4, 4, 250), 10);
-    PrintOnBack(*expected, "-15 pts.", 229, 174, RGB(250, 4, 4), 10);
-    EXPECT_TRUE(expected->PicBack.Pixels == W().PicBack.Pixels);
+    ClearSurface(expected->Pics.PicBack);
+    PrintOnBack(expected->Pics, "+15 pts.", 5, 174, RGB(4, 4, 250), 10);
+    PrintOnBack(expected->Pics, "-15 pts.", 229, 174, RGB(250, 4, 4), 10);
+    EXPECT_TRUE(expected->Pics.PicBack.Pixels == W().Pics.PicBack.Pixels);
 
     G().Players[0].PointsDeltaTimer = 0;
     G().Players[1].PointsDeltaTimer = 40;  // x 200, v 240
-    ClearSurface(W().PicBack);
-    DrawFighterLabels(G(), W(), 0);
-    DrawFighterLabels(G(), W(), 1);
-    ClearSurface(expected->PicBack);
-    PrintOnBack(*expected, "-15 pts.", 200, 174, RGB(250, 240, 240), 10);
-    EXPECT_TRUE(expected->PicBack.Pixels == W().PicBack.Pixels);
+    ClearSurface(W().Pics.PicBack);
+    DrawFighterLabels(G(), W().Pics, 0);
+    DrawFighterLabels(G(), W().Pics, 1);
+    ClearSurface(expected->Pics.PicBack);
+    PrintOnBack(expected->Pics, "-15 pts.", 200, 174, RGB(250, 240, 240), 10);
+    EXPECT_TRUE(expected->Pics.PicBack.Pixels == W().Pics.PicBack.Pixels);
 }
 
 TEST_F(Hud, ArrowShowsOnlyAboveTheTopEdge) {
@@ -178,17 +178,17 @@ TEST_F(Hud, ArrowShowsOnlyAboveTheTopEdge) {
         PlayerRecord& f = G().Players[c.Fighter];
         f.X = 150;
         f.Y = c.Y;
-        DrawFighterLabels(G(), W(), c.Fighter);
+        DrawFighterLabels(G(), W().Pics, c.Fighter);
         auto expected = std::make_unique<Form1>(W());
-        ClearSurface(expected->PicBack);
+        ClearSurface(expected->Pics.PicBack);
         if (c.Shown) {
             const Colour pale = c.Fighter == 0 ? RGB(200, 200, 255) : RGB(255, 200, 200);
-            PrintOnBack(*expected, "↑", 145, 0, pale, 12);
-            PrintOnBack(*expected, "↑", 143, 0, pale, 12);
-            PrintOnBack(*expected, "↑", 144, 0, c.Fighter == 0 ? Blue : Red, 12);
+            PrintOnBack(expected->Pics, "↑", 145, 0, pale, 12);
+            PrintOnBack(expected->Pics, "↑", 143, 0, pale, 12);
+            PrintOnBack(expected->Pics, "↑", 144, 0, c.Fighter == 0 ? Blue : Red, 12);
         }
-        EXPECT_TRUE(expected->PicBack.Pixels == W().PicBack.Pixels) << "fighter " << c.Fighter << " at " << c.Y;
-        EXPECT_EQ(CountColour(W().PicBack, c.Fighter == 0 ? Blue : Red, 0, 0, 299, 199) > 0, c.Shown);
+        EXPECT_TRUE(expected->Pics.PicBack.Pixels == W().Pics.PicBack.Pixels) << "fighter " << c.Fighter << " at " << c.Y;
+        EXPECT_EQ(CountColour(W().Pics.PicBack, c.Fighter == 0 ? Blue : Red, 0, 0, 299, 199) > 0, c.Shown);
     }
 }
 

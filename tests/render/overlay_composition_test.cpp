@@ -19,37 +19,37 @@ Colour Grey(double level) { return RGB(level, level, level); }
 
 void PlainReadyOverlay(GameState& g, Form1& w) {
     const double v = std::max(g.StartCountdown / 2.0 - 65, 0.0);
-    DrawFilledBox(w.PicLogo, 0, 0, 300, 200, Black);
-    PrintOnLogo(w, "Ready...", 15, 55, Grey(10 * v), 72);
-    PrintOnLogo(w, "Ready...", 10, 50, Grey(10 * v), 72);
-    CopySurface(w.PicBack, w.PicLogo, RasterOp::SrcPaint);
-    ClearSurface(w.PicLogo);
-    PrintOnLogo(w, "Ready...", 15, 55, Grey(8 * v + 64), 72);
-    PrintOnLogo(w, "Ready...", 10, 50, Grey(5 * v + 127), 72);
-    CopySurface(w.PicBack, w.PicLogo, RasterOp::SrcAnd);
+    DrawFilledBox(w.Pics.PicLogo, 0, 0, 300, 200, Black);
+    PrintOnLogo(w.Pics, "Ready...", 15, 55, Grey(10 * v), 72);
+    PrintOnLogo(w.Pics, "Ready...", 10, 50, Grey(10 * v), 72);
+    CopySurface(w.Pics.PicBack, w.Pics.PicLogo, RasterOp::SrcPaint);
+    ClearSurface(w.Pics.PicLogo);
+    PrintOnLogo(w.Pics, "Ready...", 15, 55, Grey(8 * v + 64), 72);
+    PrintOnLogo(w.Pics, "Ready...", 10, 50, Grey(5 * v + 127), 72);
+    CopySurface(w.Pics.PicBack, w.Pics.PicLogo, RasterOp::SrcAnd);
     const int16_t step = static_cast<int16_t>(200 - std::min<int>(g.StartCountdown, 200));
     const int kind = 2 * (g.GameMode / 10) + 1 + (g.GameMode == ModeSingleGame ? 3 : 0);
-    DrawBannerFrame(g, w, step, static_cast<uint8_t>(kind));
+    DrawBannerFrame(g, w.Pics, step, static_cast<uint8_t>(kind));
 }
 
 void PlainGoOverlay(const GameState& g, Form1& w) {
     const double s = 50 - g.StartCountdown / 2.0;
-    DrawFilledBox(w.PicLogo, 0, 0, 300, 200, Black);
-    PrintOnLogo(w, "GO!", 55 - s / 2, 55, Grey(2.5 * s + 127), 72);
-    PrintOnLogo(w, "GO!", 50 - s / 2, 50, Grey(2.5 * s + 127), 72);
-    PrintOnLogo(w, "GO!", s / 2 + 55, 55, Grey(5 * s), 72);
-    PrintOnLogo(w, "GO!", s / 2 + 50, 50, Grey(5 * s), 72);
-    DrawFilledBox(w.PicLogo, 0, 0, 300, s + 50, Black);
-    DrawFilledBox(w.PicLogo, 0, 150 - s, 300, 200, Black);
-    CopySurface(w.PicBack, w.PicLogo, RasterOp::SrcPaint);
-    ClearSurface(w.PicLogo);
-    PrintOnLogo(w, "GO!", 55 - s / 2, 55, Grey(2 * s + 159), 72);
-    PrintOnLogo(w, "GO!", 50 - s / 2, 50, Grey(1.25 * s + 191), 72);
-    PrintOnLogo(w, "GO!", s + 55, 55, Grey(4 * s + 64), 72);
-    PrintOnLogo(w, "GO!", s + 50, 50, Grey(2.5 * s + 127), 72);
-    DrawFilledBox(w.PicLogo, 0, 0, 300, s + 50, White);
-    DrawFilledBox(w.PicLogo, 0, 150 - s, 300, 200, White);
-    CopySurface(w.PicBack, w.PicLogo, RasterOp::SrcAnd);
+    DrawFilledBox(w.Pics.PicLogo, 0, 0, 300, 200, Black);
+    PrintOnLogo(w.Pics, "GO!", 55 - s / 2, 55, Grey(2.5 * s + 127), 72);
+    PrintOnLogo(w.Pics, "GO!", 50 - s / 2, 50, Grey(2.5 * s + 127), 72);
+    PrintOnLogo(w.Pics, "GO!", s / 2 + 55, 55, Grey(5 * s), 72);
+    PrintOnLogo(w.Pics, "GO!", s / 2 + 50, 50, Grey(5 * s), 72);
+    DrawFilledBox(w.Pics.PicLogo, 0, 0, 300, s + 50, Black);
+    DrawFilledBox(w.Pics.PicLogo, 0, 150 - s, 300, 200, Black);
+    CopySurface(w.Pics.PicBack, w.Pics.PicLogo, RasterOp::SrcPaint);
+    ClearSurface(w.Pics.PicLogo);
+    PrintOnLogo(w.Pics, "GO!", 55 - s / 2, 55, Grey(2 * s + 159), 72);
+    PrintOnLogo(w.Pics, "GO!", 50 - s / 2, 50, Grey(1.25 * s + 191), 72);
+    PrintOnLogo(w.Pics, "GO!", s + 55, 55, Grey(4 * s + 64), 72);
+    PrintOnLogo(w.Pics, "GO!", s + 50, 50, Grey(2.5 * s + 127), 72);
+    DrawFilledBox(w.Pics.PicLogo, 0, 0, 300, s + 50, White);
+    DrawFilledBox(w.Pics.PicLogo, 0, 150 - s, 300, 200, White);
+    CopySurface(w.Pics.PicBack, w.Pics.PicLogo, RasterOp::SrcAnd);
 }
 
 void ExpectSameSurface(const Surface& a, const Surface& b, const char* name, int countdown) {
@@ -74,30 +74,30 @@ TEST(OverlayComposition, EveryOpeningFrameAsTheWholePictureComposition) {
         SetDefaultGameState(*g);
         g->GameMode = modes[variant % 4];
         g->StageNumber = static_cast<uint8_t>(variant);
-        fast->PicLogo.FontBold = variant >= 4;
-        if (variant == 3) fast->PicLogo.BackColor = RGB(200, 230, 255);
-        for (Colour& p : fast->PicBack.Pixels) {
+        fast->Pics.PicLogo.FontBold = variant >= 4;
+        if (variant == 3) fast->Pics.PicLogo.BackColor = RGB(200, 230, 255);
+        for (Colour& p : fast->Pics.PicBack.Pixels) {
             p = rng() % 3 ? RGB(250, 250, 250) : static_cast<Colour>(rng() & 0xFFFFFF);
             if (variant % 2 && rng() % 100 == 0) p |= 0xA5000000;
         }
-        for (Colour& p : fast->PicLogo.Pixels) p = static_cast<Colour>(rng());
-        const auto back = fast->PicBack.Pixels;
-        const auto logo = fast->PicLogo.Pixels;
+        for (Colour& p : fast->Pics.PicLogo.Pixels) p = static_cast<Colour>(rng());
+        const auto back = fast->Pics.PicBack.Pixels;
+        const auto logo = fast->Pics.PicLogo.Pixels;
         for (int countdown = 220; countdown >= 1; --countdown) {
-            fast->PicBack.Pixels = back;
-            fast->PicLogo.Pixels = logo;
+            fast->Pics.PicBack.Pixels = back;
+            fast->Pics.PicLogo.Pixels = logo;
             g->StartCountdown = static_cast<uint8_t>(countdown);
             *plain = *fast;
             *gPlain = *g;
             if (countdown > 100) {
-                DrawReadyOverlay(*g, *fast);
+                DrawReadyOverlay(*g, fast->Pics);
                 PlainReadyOverlay(*gPlain, *plain);
             } else {
-                DrawGoOverlay(*g, *fast);
+                DrawGoOverlay(*g, fast->Pics);
                 PlainGoOverlay(*gPlain, *plain);
             }
-            ExpectSameSurface(fast->PicBack, plain->PicBack, "PicBack", countdown);
-            ExpectSameSurface(fast->PicLogo, plain->PicLogo, "PicLogo", countdown);
+            ExpectSameSurface(fast->Pics.PicBack, plain->Pics.PicBack, "PicBack", countdown);
+            ExpectSameSurface(fast->Pics.PicLogo, plain->Pics.PicLogo, "PicLogo", countdown);
             ASSERT_FALSE(HasFailure()) << "variant " << variant;
         }
     }

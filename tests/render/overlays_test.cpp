@@ -51,7 +51,7 @@ TEST_F(Overlays, ReadyFadesInFromWhite) {
         SetUp();
         G().GameMode = ModeSingleGame;
         G().StartCountdown = c.StartCountdown;
-        DrawMatchFrame(G(), W());
+        DrawFrame();
         int checked = 0;
         for (const auto& [pixels, colour] : {std::pair{ready.Front, c.Front}, std::pair{ready.ShadowOnly, c.Shadow}}) {
             for (Pixel p : pixels) {
@@ -70,7 +70,7 @@ TEST_F(Overlays, GoShowsOnlyInsideItsBand) {
     const TwoPrints go = Separate(PixelsOfText("GO!", 50, 50, 72, false), PixelsOfText("GO!", 55, 55, 72, false));
     ASSERT_GT(go.Front.size(), 100u);
     G().StartCountdown = 100;  // g 0: both halves at one place, the band y 51 to 149
-    DrawMatchFrame(G(), W());
+    DrawFrame();
     int inBand = 0;
     for (const auto& [pixels, colour] :
          {std::pair{go.Front, RGB(250 & 127, 250 & 127, 250 & 127)}, std::pair{go.ShadowOnly, RGB(64, 64, 64)}}) {
@@ -87,7 +87,7 @@ TEST_F(Overlays, GoShowsOnlyInsideItsBand) {
     // The last picture stays on PicLogo: white outside the band, the word inside it.
     for (auto [x, y] : go.Front) {
         const Colour expected = y > 50 && y < 150 ? RGB(127, 127, 127) : White;
-        ASSERT_EQ(Describe(PixelAt(W().PicLogo, x, y)), Describe(expected)) << "(" << x << ", " << y << ")";
+        ASSERT_EQ(Describe(PixelAt(W().Pics.PicLogo, x, y)), Describe(expected)) << "(" << x << ", " << y << ")";
     }
 }
 
@@ -99,27 +99,27 @@ TEST_F(Overlays, GoHasClosedByItsLastFrame) {
     G().Players[1].X = 180;
     G().Players[1].Y = 100;
     G().StartCountdown = 0;
-    DrawMatchFrame(G(), W());
-    const auto without = W().PicBack.Pixels;
+    DrawFrame();
+    const auto without = W().Pics.PicBack.Pixels;
     G().StartCountdown = 1;
-    DrawMatchFrame(G(), W());
-    EXPECT_TRUE(without == W().PicBack.Pixels);
-    EXPECT_EQ(CountColour(W().PicLogo, White, 0, 0, 299, 199), 300 * 200);
+    DrawFrame();
+    EXPECT_TRUE(without == W().Pics.PicBack.Pixels);
+    EXPECT_EQ(CountColour(W().Pics.PicLogo, White, 0, 0, 299, 199), 300 * 200);
 }
 
 TEST_F(Overlays, GoHalvesDriftApart) {
     // g 25: the left half of the dark picture at x 37.5 -> 38, the right at 75; band 76..124.
     G().StartCountdown = 50;
-    DrawGoOverlay(G(), W());
+    DrawGoOverlay(G(), W().Pics);
     const TextPixels left = PixelsOfText("GO!", 38, 50, 72, false);
     const TextPixels right = PixelsOfText("GO!", 75, 50, 72, false);
     const TextPixels rightShadow = PixelsOfText("GO!", 80, 55, 72, false);
     int leftSeen = 0, rightSeen = 0;
     for (auto [x, y] : left.Full)
         if (y > 75 && y < 125 && !Contains(right.Any, {x, y}) && !Contains(rightShadow.Any, {x, y}))
-            leftSeen += PixelAt(W().PicLogo, x, y) == RGB(222, 222, 222);  // 1.25 g + 191 = 222.25
+            leftSeen += PixelAt(W().Pics.PicLogo, x, y) == RGB(222, 222, 222);  // 1.25 g + 191 = 222.25
     for (auto [x, y] : right.Full)
-        if (y > 75 && y < 125) rightSeen += PixelAt(W().PicLogo, x, y) == RGB(190, 190, 190);  // 2.5 g + 127 = 189.5
+        if (y > 75 && y < 125) rightSeen += PixelAt(W().Pics.PicLogo, x, y) == RGB(190, 190, 190);  // 2.5 g + 127 = 189.5
     EXPECT_GT(leftSeen, 0);
     EXPECT_EQ(rightSeen, static_cast<int>(std::count_if(right.Full.begin(), right.Full.end(),
                                                         [](Pixel p) { return p.second > 75 && p.second < 125; })));

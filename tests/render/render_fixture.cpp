@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/match.h"
+#include "render/match_frame.h"
 #include "support/test_support.h"
 
 std::string Describe(Colour c) {
@@ -12,10 +14,10 @@ std::string Describe(Colour c) {
 void RenderTest::SetUp() {
     *State = GameState{};
     InitForm(W(), nullptr, &TestGlyphs());
-    W().PicBack.BackColor = Background;
-    W().PicBack.FontBold = true;
-    W().PicBack.Fill = FillStyle::Solid;
-    ClearSurface(W().PicBack);
+    W().Pics.PicBack.BackColor = Background;
+    W().Pics.PicBack.FontBold = true;
+    W().Pics.PicBack.Fill = FillStyle::Solid;
+    ClearSurface(W().Pics.PicBack);
     SetDefaultGameState(G());
     G().StartCountdown = 0;
     G().FramesLeft = 7200;
@@ -36,6 +38,11 @@ void RenderTest::AddSegment(int left, int top, int width, int height) {
     s.Top = static_cast<int16_t>(top);
     s.Width = static_cast<int16_t>(width);
     s.Height = static_cast<int16_t>(height);
+}
+
+void RenderTest::DrawFrame() {
+    AgeDrawnEffects(G());
+    DrawMatchFrame(G(), W().Pics);
 }
 
 TextPixels PixelsOfText(const std::string& text, int x, int y, int size, bool bold) {

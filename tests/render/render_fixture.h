@@ -27,8 +27,10 @@ struct RenderTest : ::testing::Test {
     void SetUp() override;
     GameState& G() { return *State; }
     Form1& W() { return *Window; }
-    std::string At(int x, int y) const { return Describe(PixelAt(Window->PicBack, x, y)); }
+    std::string At(int x, int y) const { return Describe(PixelAt(Window->Pics.PicBack, x, y)); }
     void AddSegment(int left, int top, int width, int height);
+    // What a match frame does after its physics: the rings age, then the frame is drawn.
+    void DrawFrame();
 };
 
 // The pixels a print covers on its own: `full` those drawn at full strength, `any` every

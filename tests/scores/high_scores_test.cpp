@@ -149,7 +149,7 @@ TEST(HighScoreFile, FreshDirectoryGetsTheDefaultsAndTheTableSurvivesTheNextRun) 
     std::string path;
     {
         HeadlessGame game;
-        path = game.W().ScoresPath;
+        path = game.W().Host.ScoresPath;
         ASSERT_FALSE(fs::exists(path));
         game.Play("1 close\n");
         EXPECT_EQ(TableOf(game.G()), DefaultTable);
@@ -162,7 +162,7 @@ TEST(HighScoreFile, FreshDirectoryGetsTheDefaultsAndTheTableSurvivesTheNextRun) 
     auto other = NewState(99);
     SetTable(*other, KnownTable);
     ASSERT_TRUE(SaveHighScores(*other, path));
-    game.W().ScoresPath = path;
+    game.W().Host.ScoresPath = path;
     game.Play("1 close\n");
     EXPECT_EQ(TableOf(game.G()), KnownTable);
 }

@@ -20,22 +20,22 @@ TEST(BannerComposition, CaptionedFramesAsMaskThenPicture) {
     g->StageNumber = 3;
     auto fast = std::make_unique<Form1>(), masked = std::make_unique<Form1>(), picture = std::make_unique<Form1>();
     InitForm(*fast, nullptr, &TestGlyphs());
-    for (Colour& p : fast->PicBack.Pixels) p = rng() % 4 ? RGB(250, 250, 250) : static_cast<Colour>(rng());
-    const auto back = fast->PicBack.Pixels;
+    for (Colour& p : fast->Pics.PicBack.Pixels) p = rng() % 4 ? RGB(250, 250, 250) : static_cast<Colour>(rng());
+    const auto back = fast->Pics.PicBack.Pixels;
     for (uint8_t kind = 1; kind <= 5; ++kind)
         for (int16_t step = 0; step <= 100; ++step) {
-            fast->PicLogo.BackColor = step % 7 == 3 ? RGB(240, 200, 255) : White;
-            fast->PicBack.Pixels = back;
+            fast->Pics.PicLogo.BackColor = step % 7 == 3 ? RGB(240, 200, 255) : White;
+            fast->Pics.PicBack.Pixels = back;
             *masked = *fast;
             *picture = *fast;
-            picture->PicBack.Pixels.fill(~Colour{0});
-            DrawBannerFrame(*g, *fast, step, kind);
-            DrawBannerFrame(*g, *masked, step, 0);
-            DrawBannerFrame(*g, *picture, step, kind);
+            picture->Pics.PicBack.Pixels.fill(~Colour{0});
+            DrawBannerFrame(*g, fast->Pics, step, kind);
+            DrawBannerFrame(*g, masked->Pics, step, 0);
+            DrawBannerFrame(*g, picture->Pics, step, kind);
             for (size_t i = 0; i < back.size(); ++i)
-                ASSERT_EQ(fast->PicBack.Pixels[i], masked->PicBack.Pixels[i] & picture->PicBack.Pixels[i])
+                ASSERT_EQ(fast->Pics.PicBack.Pixels[i], masked->Pics.PicBack.Pixels[i] & picture->Pics.PicBack.Pixels[i])
                     << "kind " << int(kind) << " step " << step << " pixel " << i;
-            ASSERT_TRUE(fast->PicLogo.Pixels == picture->PicLogo.Pixels) << "kind " << int(kind) << " step " << step;
+            ASSERT_TRUE(fast->Pics.PicLogo.Pixels == picture->Pics.PicLogo.Pixels) << "kind " << int(kind) << " step " << step;
         }
 }
 

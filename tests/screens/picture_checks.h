@@ -34,9 +34,9 @@ struct ScreenTest : ::testing::Test {
 
     void SetUp() override {
         InitForm(w, &Os, &TestGlyphs());
-        w.PicBack.BackColor = RGB(250, 250, 250);
-        w.PicBack.FontBold = true;
-        w.PicBack.Fill = FillStyle::Solid;
+        w.Pics.PicBack.BackColor = RGB(250, 250, 250);
+        w.Pics.PicBack.FontBold = true;
+        w.Pics.PicBack.Fill = FillStyle::Solid;
         SetDefaultGameState(g);
     }
 };

@@ -45,11 +45,11 @@ TEST_F(TitleScreenTest, RecordPointsEndNearX150ByTheirCharacterCount) {
     };
     for (const Case& c : cases) {
         g.HighScorePoints[c.Category][c.Rank] = c.Points;
-        DrawTitleScreen(g, w, 0, 0, static_cast<uint8_t>(c.Category + 1));
+        DrawTitleScreen(g, w.Pics, 0, 0, static_cast<uint8_t>(c.Category + 1));
         const double y = 135 + 20 * c.Rank;
         auto expected = TextsAlone({{std::to_string(c.Points) + " pts.", c.ExpectedX, y, RGB(60, 60, 60), 12}});
         const Rect points{92, static_cast<int>(y) - 2, 205, static_cast<int>(y) + 19};
-        EXPECT_EQ(RegionDiff(w.PicMain, *expected, points), "") << c.Points << " in category " << c.Category;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, points), "") << c.Points << " in category " << c.Category;
     }
 }
 
@@ -64,19 +64,19 @@ TEST_F(TitleScreenTest, StagesColumnReadsAllClearOnlyForFiveStagesCategories) {
     };
     for (const Case& c : cases) {
         g.HighScoreStages[c.Category][1] = c.Stage;
-        DrawTitleScreen(g, w, 0, 0, static_cast<uint8_t>(c.Category + 1));
+        DrawTitleScreen(g, w.Pics, 0, 0, static_cast<uint8_t>(c.Category + 1));
         auto expected = TextsAlone({{c.Expected, 210, 155, RGB(60, 60, 60), 12}});
-        EXPECT_EQ(RegionDiff(w.PicMain, *expected, {206, 153, 299, 174}), "") << c.Category << ", stage " << c.Stage;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, {206, 153, 299, 174}), "") << c.Category << ", stage " << c.Stage;
     }
 }
 
 TEST_F(TitleScreenTest, RecordsPagesShowTheirCategoryTitle) {
     const char* titles[] = {"5 Stages \"強い\":", "5 Stages \"並\":", "5 Stages \"弱い\":", "5 Stocks:"};
     for (int page = 1; page <= 4; ++page) {
-        DrawTitleScreen(g, w, 0, 0, static_cast<uint8_t>(page));
+        DrawTitleScreen(g, w.Pics, 0, 0, static_cast<uint8_t>(page));
         auto expected = TextsAlone({{"Score Record", 30, 95, RGB(80, 80, 80), 12},
                                     {titles[page - 1], 50, 115, RGB(80, 80, 80), 12}});
-        EXPECT_EQ(RegionDiff(w.PicMain, *expected, {0, 94, 299, 133}), "") << "page " << page;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, {0, 94, 299, 133}), "") << "page " << page;
     }
 }
 
@@ -88,21 +88,21 @@ TEST_F(TitleScreenTest, ItemsShownDrawsOnlyItsItemButTheCursorAlways) {
     auto blank = PlainPicture();
     for (const Case& c : cases) {
         g.GameMode = c.GameMode;
-        DrawTitleScreen(g, w, 0, 1, 0);
+        DrawTitleScreen(g, w.Pics, 0, 1, 0);
         auto allItems = PlainPicture();
-        *allItems = w.PicLogo;
-        DrawTitleScreen(g, w, c.ItemsShown, 0, 0);
+        *allItems = w.Pics.PicLogo;
+        DrawTitleScreen(g, w.Pics, c.ItemsShown, 0, 0);
         for (int row = 0; row < 3; ++row) {
             // Right of the cursor marks, clear of the underlines and the descenders above.
             const int top = 120 + 20 * row;
             const bool shown = c.ItemsShown == 0 || c.ItemsShown == row + 1;
-            EXPECT_EQ(RegionDiff(w.PicMain, shown ? *allItems : *blank, {98, top + 3, 299, top + 17}), "")
+            EXPECT_EQ(RegionDiff(w.Pics.PicMain, shown ? *allItems : *blank, {98, top + 3, 299, top + 17}), "")
                 << "mode " << +c.GameMode << ", row " << row << (shown ? " shown" : " hidden");
         }
         const int cursorTop = 120 + 20 * (c.GameMode % 3);
-        EXPECT_EQ(RegionDiff(w.PicMain, *allItems, {60, cursorTop + 1, 97, cursorTop + 17}), "") << "cursor, mode " << +c.GameMode;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *allItems, {60, cursorTop + 1, 97, cursorTop + 17}), "") << "cursor, mode " << +c.GameMode;
         for (int y : {cursorTop + 18, cursorTop + 20})
-            for (int x : {70, 150, 229}) EXPECT_EQ(PixelAt(w.PicMain, x, y), RGB(220, 100, 100)) << "underline at (" << x << ", " << y << ")";
+            for (int x : {70, 150, 229}) EXPECT_EQ(PixelAt(w.Pics.PicMain, x, y), RGB(220, 100, 100)) << "underline at (" << x << ", " << y << ")";
     }
 }
 
@@ -114,11 +114,11 @@ TEST_F(TitleScreenTest, MenuHeadingAndRecordsHintFollowTheMenu) {
     } cases[] = {{0, "Game Mode:", true}, {2, "Game Mode:", true}, {3, "Com Level:", false}, {5, "Com Level:", false}};
     for (const Case& c : cases) {
         g.GameMode = c.GameMode;
-        DrawTitleScreen(g, w, 0, 0, 0);
+        DrawTitleScreen(g, w.Pics, 0, 0, 0);
         auto heading = TextsAlone({{c.Heading, 30, 105, RGB(80, 80, 80), 12}});
-        EXPECT_EQ(RegionDiff(w.PicMain, *heading, {0, 100, 299, 119}), "") << +c.GameMode;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *heading, {0, 100, 299, 119}), "") << +c.GameMode;
         auto hint = c.RecordsHint ? TextsAlone({{"←  Records  →", 180, 185, RGB(100, 100, 100), 10}}) : PlainPicture();
-        EXPECT_EQ(RegionDiff(w.PicMain, *hint, {175, 182, 299, 199}), "") << +c.GameMode;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *hint, {175, 182, 299, 199}), "") << +c.GameMode;
     }
 }
 
@@ -128,30 +128,30 @@ TEST_F(TitleScreenTest, KeepOnLogoLeavesTheScreenAndKeepsThePictureOnLogo) {
         const char* Name;
         void (*Draw)(GameState&, Form1&, uint8_t keepOnLogo);
     } cases[] = {
-        {"title", [](GameState& g, Form1& w, uint8_t keep) { DrawTitleScreen(g, w, 0, keep, 0); }},
-        {"records", [](GameState& g, Form1& w, uint8_t keep) { DrawTitleScreen(g, w, 0, keep, 4); }},
-        {"setup page 0", [](GameState& g, Form1& w, uint8_t keep) { DrawSingleGameSetup(g, w, 0, keep); }},
-        {"setup page 1", [](GameState& g, Form1& w, uint8_t keep) { DrawSingleGameSetup(g, w, 1, keep); }},
+        {"title", [](GameState& g, Form1& w, uint8_t keep) { DrawTitleScreen(g, w.Pics, 0, keep, 0); }},
+        {"records", [](GameState& g, Form1& w, uint8_t keep) { DrawTitleScreen(g, w.Pics, 0, keep, 4); }},
+        {"setup page 0", [](GameState& g, Form1& w, uint8_t keep) { DrawSingleGameSetup(g, w.Pics, 0, keep); }},
+        {"setup page 1", [](GameState& g, Form1& w, uint8_t keep) { DrawSingleGameSetup(g, w.Pics, 1, keep); }},
     };
     for (const Case& c : cases) {
         auto pattern = PatternPicture();
-        w.PicMain = *pattern;
-        w.PicBack = *pattern;
+        w.Pics.PicMain = *pattern;
+        w.Pics.PicBack = *pattern;
         c.Draw(g, w, 0);
         auto shown = PlainPicture();
-        *shown = w.PicMain;
-        EXPECT_EQ(RegionDiff(w.PicBack, *shown, WholePicture), "") << c.Name;
-        EXPECT_EQ(RegionDiff(w.PicLogo, *PlainPicture(), WholePicture), "") << c.Name << ": PicLogo is cleared";
-        EXPECT_FALSE(w.PicLogo.FontBold) << c.Name;
+        *shown = w.Pics.PicMain;
+        EXPECT_EQ(RegionDiff(w.Pics.PicBack, *shown, WholePicture), "") << c.Name;
+        EXPECT_EQ(RegionDiff(w.Pics.PicLogo, *PlainPicture(), WholePicture), "") << c.Name << ": PicLogo is cleared";
+        EXPECT_FALSE(w.Pics.PicLogo.FontBold) << c.Name;
 
-        w.PicMain = *pattern;
-        w.PicBack = *pattern;
-        w.PicLogo.FontBold = true;
+        w.Pics.PicMain = *pattern;
+        w.Pics.PicBack = *pattern;
+        w.Pics.PicLogo.FontBold = true;
         c.Draw(g, w, 1);
-        EXPECT_EQ(RegionDiff(w.PicMain, *pattern, WholePicture), "") << c.Name;
-        EXPECT_EQ(RegionDiff(w.PicBack, *pattern, WholePicture), "") << c.Name;
-        EXPECT_EQ(RegionDiff(w.PicLogo, *shown, WholePicture), "") << c.Name << ": the picture stays on PicLogo";
-        EXPECT_FALSE(w.PicLogo.FontBold) << c.Name;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *pattern, WholePicture), "") << c.Name;
+        EXPECT_EQ(RegionDiff(w.Pics.PicBack, *pattern, WholePicture), "") << c.Name;
+        EXPECT_EQ(RegionDiff(w.Pics.PicLogo, *shown, WholePicture), "") << c.Name << ": the picture stays on PicLogo";
+        EXPECT_FALSE(w.Pics.PicLogo.FontBold) << c.Name;
     }
 }
 
@@ -179,10 +179,10 @@ TEST_F(SetupScreenTest, PatternAndStrengthNamesScrollByTheChoice) {
         g.PlayMode = c.PlayMode;
         g.Players[1].ComPattern = c.Pattern;
         g.Players[1].ComStrength = c.Strength;
-        DrawSingleGameSetup(g, w, 0, 0);
+        DrawSingleGameSetup(g, w.Pics, 0, 0);
         auto expected = c.InsideBox ? PlainPicture(RGB(240, 240, 240)) : SetupBackground();
         PrintAll(*expected, c.Prints, true);
-        EXPECT_EQ(RegionDiff(w.PicMain, *expected, c.Region), "") << c.Name;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, c.Region), "") << c.Name;
     }
 }
 
@@ -200,8 +200,8 @@ TEST_F(SetupScreenTest, ChoiceBoxesOnlyInManVsCom) {
     for (const Case& c : cases) {
         g.PlayMode = c.PlayMode;
         for (uint8_t page : {0, 1}) {
-            DrawSingleGameSetup(g, w, page, 0);
-            EXPECT_EQ(PixelAt(w.PicMain, c.X, c.Y), c.Expected)
+            DrawSingleGameSetup(g, w.Pics, page, 0);
+            EXPECT_EQ(PixelAt(w.Pics.PicMain, c.X, c.Y), c.Expected)
                 << "mode " << +c.PlayMode << " page " << +page << " at (" << c.X << ", " << c.Y << ")";
         }
     }
@@ -243,13 +243,13 @@ TEST_F(SetupScreenTest, ArrowsAndLimitMarksFollowTheSettings) {
         g.Players[1].ComStrength = c.Strength;
         g.TimeLimit = c.Time;
         g.StockSetting = c.Stocks;
-        DrawSingleGameSetup(g, w, c.Page, 0);
+        DrawSingleGameSetup(g, w.Pics, c.Page, 0);
         for (const Mark* m : c.Shown) {
             auto expected = SetupTexts({{m->Text, m->X, m->Y, m->C, m->Size}});
-            EXPECT_EQ(RegionDiff(w.PicMain, *expected, m->Region), "") << m->Text << " shown on page " << +c.Page;
+            EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, m->Region), "") << m->Text << " shown on page " << +c.Page;
         }
         for (const Mark* m : c.Hidden)
-            EXPECT_EQ(RegionDiff(w.PicMain, *SetupBackground(), m->Region), "") << m->Text << " hidden on page " << +c.Page;
+            EXPECT_EQ(RegionDiff(w.Pics.PicMain, *SetupBackground(), m->Region), "") << m->Text << " hidden on page " << +c.Page;
     }
 }
 
@@ -263,10 +263,10 @@ TEST_F(SetupScreenTest, SecondPageShowsTimeAndOneStockLessThanTheSetting) {
     for (const Case& c : cases) {
         g.TimeLimit = c.Time;
         g.StockSetting = c.Stocks;
-        DrawSingleGameSetup(g, w, 1, 0);
+        DrawSingleGameSetup(g, w.Pics, 1, 0);
         auto expected = SetupTexts({{c.TimeText, 155, 40, RGB(60, 60, 60), 12}, {c.StockText, 155, 80, RGB(60, 60, 60), 12}});
-        EXPECT_EQ(RegionDiff(w.PicMain, *expected, {150, 41, 224, 62}), "") << c.TimeText;
-        EXPECT_EQ(RegionDiff(w.PicMain, *expected, {150, 81, 224, 102}), "") << c.StockText;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, {150, 41, 224, 62}), "") << c.TimeText;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, {150, 81, 224, 102}), "") << c.StockText;
     }
 }
 
@@ -279,7 +279,7 @@ TEST_F(SetupScreenTest, StagePreviewAtHalfScale) {
     g.Players[0].StartY = 50;
     g.Players[1].StartX = 201;
     g.Players[1].StartY = 51;
-    DrawSingleGameSetup(g, w, 0, 0);
+    DrawSingleGameSetup(g, w.Pics, 0, 0);
     struct Case {
         int X, Y;
         Colour Expected;
@@ -289,7 +289,7 @@ TEST_F(SetupScreenTest, StagePreviewAtHalfScale) {
         {125, 45, RGB(0, 0, 250)}, {176, 46, RGB(250, 0, 0)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PixelAt(w.PicMain, c.X, c.Y), c.Expected) << "at (" << c.X << ", " << c.Y << ")";
+        EXPECT_EQ(PixelAt(w.Pics.PicMain, c.X, c.Y), c.Expected) << "at (" << c.X << ", " << c.Y << ")";
 }
 
 }  // namespace

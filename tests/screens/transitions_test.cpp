@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/pacing.h"
 #include "game/script.h"
 #include "screens/picture_checks.h"
 #include "screens/screens.h"
@@ -22,16 +23,16 @@ bool Covered(const Offsets& o, int x, int y) { return o.count((x + 5) % 10) && o
 
 std::unique_ptr<Surface> PictureOfKind(GameState& g, Form1& w, uint8_t kind) {
     auto scratch = std::make_unique<Form1>();
-    InitForm(*scratch, w.Os, w.Glyphs);
+    InitForm(*scratch, w.Host.Os, w.Pics.Glyphs);
     switch (kind) {
-        case 2: DrawTitleScreen(g, *scratch, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
-        case 3: DrawTitleScreen(g, *scratch, 0, 1, 0); break;
-        case 4: DrawSingleGameSetup(g, *scratch, 0, 1); break;
-        case 5: DrawSingleGameSetup(g, *scratch, 1, 1); break;
+        case 2: DrawTitleScreen(g, scratch->Pics, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
+        case 3: DrawTitleScreen(g, scratch->Pics, 0, 1, 0); break;
+        case 4: DrawSingleGameSetup(g, scratch->Pics, 0, 1); break;
+        case 5: DrawSingleGameSetup(g, scratch->Pics, 1, 1); break;
         default: return nullptr;
     }
     auto s = PlainPicture();
-    *s = scratch->PicLogo;
+    *s = scratch->Pics.PicLogo;
     return s;
 }
 
@@ -58,19 +59,19 @@ TEST_F(TileWipeTest, TilesShrinkByOnePixelEveryTenSteps) {
     for (const Case& c : cases) {
         g.GameMode = c.GameMode;
         auto old = PatternPicture();
-        w.PicBack = *old;
-        DrawTileWipeFrame(g, w, c.Step, c.Kind);
+        w.Pics.PicBack = *old;
+        DrawTileWipeFrame(g, w.Pics, c.Step, c.Kind);
         auto picture = PictureOfKind(g, w, c.Kind);
         int wrong = 0;
         for (int y = 0; y < SurfaceHeight; ++y) {
             for (int x = 0; x < SurfaceWidth; ++x) {
                 const Colour expected = Covered(c.Tiles, x, y) ? PixelAt(*old, x, y) : picture ? PixelAt(*picture, x, y) : White;
-                if (PixelAt(w.PicBack, x, y) != expected && wrong++ < 3)
+                if (PixelAt(w.Pics.PicBack, x, y) != expected && wrong++ < 3)
                     ADD_FAILURE() << "step " << c.Step << " kind " << +c.Kind << " at (" << x << ", " << y << ")";
             }
         }
         EXPECT_EQ(wrong, 0) << "step " << c.Step << " kind " << +c.Kind;
-        EXPECT_EQ(w.PicLogo.FillColor, Black);
+        EXPECT_EQ(w.Pics.PicLogo.FillColor, Black);
     }
 }
 
@@ -83,8 +84,8 @@ TEST_F(TileWipeTest, CaptionKindsPrintBetweenTheTiles) {
     } cases[] = {{1, "Stage 3", 50, 65, 48}, {6, "Free Stage", 40, 75, 36}};
     g.StageNumber = 3;
     for (const Case& c : cases) {
-        w.PicBack = *PlainPicture(Black);
-        DrawTileWipeFrame(g, w, 110, c.Kind);
+        w.Pics.PicBack = *PlainPicture(Black);
+        DrawTileWipeFrame(g, w.Pics, 110, c.Kind);
         auto caption = PlainPicture();
         PrintAll(*caption, {{c.Text, c.X, c.Y, RGB(200, 200, 200), c.Size}, {c.Text, c.X - 5, c.Y - 5, RGB(120, 120, 120), c.Size}}, false);
         DrawLine(*caption, 0, 60, 300, 60, RGB(120, 120, 120));
@@ -92,7 +93,7 @@ TEST_F(TileWipeTest, CaptionKindsPrintBetweenTheTiles) {
         for (int y = 0; y < SurfaceHeight; ++y)
             for (int x = 0; x < SurfaceWidth; ++x)
                 if (Covered({9, 0}, x, y)) caption->Pixels[y * SurfaceWidth + x] = Black;
-        EXPECT_EQ(RegionDiff(w.PicBack, *caption, WholePicture), "") << c.Text;
+        EXPECT_EQ(RegionDiff(w.Pics.PicBack, *caption, WholePicture), "") << c.Text;
     }
 }
 
@@ -121,15 +122,15 @@ TEST_F(BannerTest, StepZeroIsWhiteButTheCaptionAndStepHundredLeavesThePicture) {
     };
     for (const Case& c : cases) {
         auto old = PatternPicture();
-        w.PicBack = *old;
-        DrawBannerFrame(g, w, 0, c.Kind);
-        EXPECT_EQ(RegionDiff(w.PicBack, *BannerCaption(c.Text, c.X, c.Y, c.Size, c.Lines), WholePicture), "")
+        w.Pics.PicBack = *old;
+        DrawBannerFrame(g, w.Pics, 0, c.Kind);
+        EXPECT_EQ(RegionDiff(w.Pics.PicBack, *BannerCaption(c.Text, c.X, c.Y, c.Size, c.Lines), WholePicture), "")
             << "step 0, kind " << +c.Kind;
-        EXPECT_EQ(w.PicLogo.FillColor, Black);
+        EXPECT_EQ(w.Pics.PicLogo.FillColor, Black);
 
-        w.PicBack = *old;
-        DrawBannerFrame(g, w, 100, c.Kind);
-        EXPECT_EQ(RegionDiff(w.PicBack, *old, WholePicture), "") << "step 100, kind " << +c.Kind;
+        w.Pics.PicBack = *old;
+        DrawBannerFrame(g, w.Pics, 100, c.Kind);
+        EXPECT_EQ(RegionDiff(w.Pics.PicBack, *old, WholePicture), "") << "step 100, kind " << +c.Kind;
     }
 }
 
@@ -144,24 +145,24 @@ TEST_F(BannerTest, IrisKeepsThePictureInsideAndWhitensOutside) {
     };
     for (uint8_t kind : {0, 9}) {
         auto old = PatternPicture();
-        w.PicBack = *old;
-        DrawBannerFrame(g, w, 50, kind);
+        w.Pics.PicBack = *old;
+        DrawBannerFrame(g, w.Pics, 50, kind);
         for (const Case& c : cases) {
-            EXPECT_EQ(PixelAt(w.PicBack, c.X, c.Y), c.Inside ? PixelAt(*old, c.X, c.Y) : White)
+            EXPECT_EQ(PixelAt(w.Pics.PicBack, c.X, c.Y), c.Inside ? PixelAt(*old, c.X, c.Y) : White)
                 << "kind " << +kind << " at (" << c.X << ", " << c.Y << ")";
             // Without a caption the mask stays on PicLogo for whoever prints there next.
-            EXPECT_EQ(PixelAt(w.PicLogo, c.X, c.Y), c.Inside ? Black : White) << "mask at (" << c.X << ", " << c.Y << ")";
+            EXPECT_EQ(PixelAt(w.Pics.PicLogo, c.X, c.Y), c.Inside ? Black : White) << "mask at (" << c.X << ", " << c.Y << ")";
         }
     }
 }
 
 TEST_F(BannerTest, CaptionShowsOnlyOutsideTheIris) {
     auto old = PatternPicture();
-    w.PicBack = *old;
-    DrawBannerFrame(g, w, 50, 2);
+    w.Pics.PicBack = *old;
+    DrawBannerFrame(g, w.Pics, 50, 2);
     auto caption = BannerCaption("GAME OVER", 20, 80, 36, {130});
-    EXPECT_EQ(RegionDiff(w.PicBack, *caption, {0, 60, 33, 140}), "") << "left of the iris";
-    EXPECT_EQ(RegionDiff(w.PicBack, *old, {120, 80, 180, 140}), "") << "inside the iris";
+    EXPECT_EQ(RegionDiff(w.Pics.PicBack, *caption, {0, 60, 33, 140}), "") << "left of the iris";
+    EXPECT_EQ(RegionDiff(w.Pics.PicBack, *old, {120, 80, 180, 140}), "") << "inside the iris";
 }
 
 TEST_F(PlayTransitionTest, PlaysEveryStepOnceAtTheFramePace) {
@@ -173,11 +174,11 @@ TEST_F(PlayTransitionTest, PlaysEveryStepOnceAtTheFramePace) {
         {1, 5, 23}, {1, 6, 19}, {1, 10, 12}, {0, -1, 101}, {0, 5, 21}, {1, -10, 12}, {0, 3, 34}, {1, 200, 1}, {1, 0, 0},
     };
     for (const Case& c : cases) {
-        w.WaitCount = 0;
+        w.Host.WaitCount = 0;
         Os.Presents = 0;
         const uint32_t start = Os.Now;
         EXPECT_FALSE(PlayTransition(g, w, c.TileWipe, 0, c.Size));
-        EXPECT_EQ(w.WaitCount, c.Frames) << "size " << c.Size;
+        EXPECT_EQ(w.Host.WaitCount, c.Frames) << "size " << c.Size;
         EXPECT_EQ(Os.Presents, c.Frames) << "size " << c.Size;
         EXPECT_EQ(Os.Now - start, 17 * c.Frames) << "size " << c.Size;
     }
@@ -185,9 +186,9 @@ TEST_F(PlayTransitionTest, PlaysEveryStepOnceAtTheFramePace) {
 
 // A falling banner ends on step 0: the caption alone on white.
 TEST_F(PlayTransitionTest, FallingBannerEndsOnTheCaption) {
-    w.PicBack = *PatternPicture();
+    w.Pics.PicBack = *PatternPicture();
     EXPECT_FALSE(PlayTransition(g, w, 0, 2, -1));
-    EXPECT_EQ(RegionDiff(w.PicMain, *BannerCaption("GAME OVER", 20, 80, 36, {130}), WholePicture), "");
+    EXPECT_EQ(RegionDiff(w.Pics.PicMain, *BannerCaption("GAME OVER", 20, 80, 36, {130}), WholePicture), "");
 }
 
 TEST_F(PlayTransitionTest, StopsOnQuitAfterItsFrameAndOnTheWayBackAtOnce) {
@@ -208,14 +209,14 @@ TEST_F(PlayTransitionTest, StopsOnQuitAfterItsFrameAndOnTheWayBackAtOnce) {
         auto window = std::make_unique<Form1>();
         HeadlessPlatform os;
         InitForm(*window, &os, &TestGlyphs());
-        window->Menu.GotitleEnabled = true;
-        window->GoingToTitle = c.GoingToTitle;
+        window->Host.Menu.GotitleEnabled = true;
+        window->Host.GoingToTitle = c.GoingToTitle;
         Script script;
         std::string error;
         ASSERT_TRUE(ParseScript(c.Script, script, error)) << error;
-        window->Playback = &script;
+        window->Host.Playback = &script;
         EXPECT_EQ(PlayTransition(*state, *window, 1, 3, 5), c.Stopped) << c.Script;
-        EXPECT_EQ(window->WaitCount, c.Frames) << c.Script;
+        EXPECT_EQ(window->Host.WaitCount, c.Frames) << c.Script;
         EXPECT_EQ(os.Presents, c.Shown) << c.Script;
     }
 }

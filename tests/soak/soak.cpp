@@ -117,13 +117,13 @@ void SoakScreens(uint32_t waits, uint64_t seed, const std::string& scoresPath) {
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
     InitForm(*w, &os, nullptr);
-    w->ScoresPath = scoresPath;
-    w->Playback = &script;
-    w->EndWhenPlaybackEnds = true;
+    w->Host.ScoresPath = scoresPath;
+    w->Host.Playback = &script;
+    w->Host.EndWhenPlaybackEnds = true;
     StartOptions start;
     start.Seed = seed;
     RunGame(*g, *w, StartUp(*g, *w, start));
-    std::printf("screens: %u waits played\n", w->WaitCount);
+    std::printf("screens: %u waits played\n", w->Host.WaitCount);
 }
 
 }  // namespace

@@ -48,14 +48,14 @@ void SetRunningMatch(GameState& g, uint8_t layout, uint8_t playMode) {
 
 HeadlessGame::HeadlessGame() {
     InitForm(*Window, &Os, &TestGlyphs());
-    Window->ScoresPath = MakeTempDir("scores") + "/hiscr.hsc";
+    Window->Host.ScoresPath = MakeTempDir("scores") + "/hiscr.hsc";
 }
 
 void HeadlessGame::Play(const std::string& scriptText, uint64_t seed) {
     std::string error;
     ASSERT_TRUE(ParseScript(scriptText, Events, error)) << error;
-    Window->Playback = &Events;
-    Window->EndWhenPlaybackEnds = true;
+    Window->Host.Playback = &Events;
+    Window->Host.EndWhenPlaybackEnds = true;
     StartOptions start;
     start.Seed = Events.Seed ? *Events.Seed : seed;
     RunGame(*State, *Window, StartUp(*State, *Window, start));
