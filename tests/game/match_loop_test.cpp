@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "game/match.h"
+#include "demo_run.h"
 #include "game/pacing.h"
 #include "stages/stages.h"
 #include "support/test_support.h"
@@ -150,6 +151,43 @@ TEST(HeadlessRun, ARecordingReplaysToTheSameGame) {
     std::string first = read(dir + "/first.json");
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first, read(dir + "/second.json"));
+}
+
+}  // namespace
+
+namespace {
+
+// The benchmarks time DemoRun's frames; they are worth something only while it plays the
+// matches the game plays, fall for fall.
+TEST(HeadlessRun, BenchmarkedDemoPlaysTheGamesMatches) {
+    const uint64_t seed = 7, frames = 60000;
+    std::string dir = MakeTempDir("demo");
+    int code = 0;
+    std::string game = RunBinary("--headless --demo --frames " + std::to_string(frames) + " --seed " +
+                                     std::to_string(seed) + " --scores " + dir + "/a.hsc",
+                                 code);
+    ASSERT_EQ(code, 0) << game;
+
+    // The state start-up leaves, from a score file as fresh as the game's.
+    HeadlessPlatform os;
+    auto g = std::make_unique<GameState>();
+    auto w = std::make_unique<Form1>();
+    InitForm(*w, &os, &TestGlyphs());
+    w->Host.ScoresPath = dir + "/b.hsc";
+    StartOptions start;
+    start.Seed = seed;
+    start.Demo = true;
+    ASSERT_EQ(StartUp(*g, *w, start), Screen::Match);
+    DemoRun run;
+    StartDemoRun(*g, run);
+    for (uint64_t i = 0; i < frames; ++i) StepDemoFrame(*g, run);
+    char bench[200];
+    std::snprintf(bench, sizeof bench, "frames %llu matches %llu falls %llu %llu points %lld %lld\n",
+                  static_cast<unsigned long long>(run.Frames), static_cast<unsigned long long>(run.Matches),
+                  static_cast<unsigned long long>(run.Falls[0]), static_cast<unsigned long long>(run.Falls[1]),
+                  static_cast<long long>(run.Points[0]), static_cast<long long>(run.Points[1]));
+    EXPECT_EQ(game, bench);
+    EXPECT_GT(run.Matches, 10u) << "enough matches to tell";
 }
 
 }  // namespace
