@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "game/game_state.h"
-#include "game/match.h"
+#include "physics/match_locals.h"
 #include "game/random.h"
 #include "physics/geometry.h"
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/computer.h"
 #include "game/flow.h"
 #include "game/form.h"
 #include "game/game_state.h"
@@ -54,15 +55,13 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
         WaitFrame(g, w, 17);
         if (g.QuitRequested || Abandoned(w)) return StopScreen(g, w);
         if (TakeKeyPress(w.Keys, Vk::Escape) && PauseMatch(g, w)) return StopScreen(g, w);
-        CountDownMatchClock(g);
-        ReadFighterKeys(g, w);
+        const FighterKeys keys = ReadFighterKeys(w.Keys);
         const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};
-        SimulateMatchFrame(g, m);
-        AgeDrawnEffects(g);
+        StepMatchFrame(g, m, keys);
         if (w.Host.Demo) {
             ++w.Host.Demo->Frames;
             for (int p = 0; p < 2; ++p)
-                if (g.StartCountdown < 100 && g.Players[p].Stocks < stocksBefore[p]) ++w.Host.Demo->Falls[p];
+                if (g.StartCountdown < ReadyPhaseAbove && g.Players[p].Stocks < stocksBefore[p]) ++w.Host.Demo->Falls[p];
         }
         DrawMatchFrame(g, w.Pics);
         CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
@@ -95,24 +94,33 @@ void SetUpMatch(GameState& g) {
 
 void CountDownMatchClock(GameState& g) {
     g.StartCountdown = g.StartCountdown > 0 ? static_cast<uint8_t>(g.StartCountdown - 1) : 0;
-    if (g.StartCountdown < 100) g.FramesLeft = g.FramesLeft > 0 ? static_cast<int16_t>(g.FramesLeft - 1) : 0;
+    if (g.StartCountdown < ReadyPhaseAbove) g.FramesLeft = g.FramesLeft > 0 ? static_cast<int16_t>(g.FramesLeft - 1) : 0;
 }
 
-void ReadFighterKeys(GameState& g, Form1& w) {
+FighterKeys ReadFighterKeys(Keyboard& keys) {
     // Every key is queried in every frame, so a tap that cannot act is not kept for later.
-    const bool z = QueryKey(w, Vk::Z) != 0;
-    const bool c = QueryKey(w, Vk::C) != 0;
-    const bool x = QueryKey(w, Vk::X) != 0;
-    const bool period = QueryKey(w, Vk::Period) != 0;
-    const bool oem102 = QueryKey(w, Vk::Oem102) != 0;
-    const bool slash = QueryKey(w, Vk::Slash) != 0;
-    auto apply = [](PlayerRecord& p, bool left, bool right, bool third) {
-        if (left) p.Action = 1;
-        if (right) p.Action = 2;
-        if (third) p.Action = static_cast<uint8_t>(p.Action + 3);
-    };
-    if (!IsComDriven(g, 0)) apply(g.Players[0], z, c, x);
-    if (!IsComDriven(g, 1)) apply(g.Players[1], period, oem102, slash);
+    constexpr uint8_t Order[6] = {Vk::Z, Vk::C, Vk::X, Vk::Period, Vk::Oem102, Vk::Slash};
+    FighterKeys k;
+    for (int i = 0; i < 6; ++i)
+        if (QueryKeyState(keys, Order[i]) != 0) k.Bits = static_cast<uint8_t>(k.Bits | 1 << i);
+    return k;
+}
+
+void ApplyFighterKeys(GameState& g, FighterKeys keys) {
+    for (int p = 0; p < 2; ++p) {
+        if (IsComDriven(g, p)) continue;
+        PlayerRecord& f = g.Players[p];
+        const uint8_t k = KeysOfFighter(keys, p);
+        if (k & FighterLeft) f.Action = 1;
+        if (k & FighterRight) f.Action = 2;
+        if (k & FighterThird) f.Action = static_cast<uint8_t>(f.Action + 3);
+    }
+}
+
+void RunFighterPass(GameState& g, MatchLocals& m, int p) {
+    RunFighterTimers(g, m, p);
+    if (IsComDriven(g, p)) DecideComAction(g, m, p);
+    RunFighterMotion(g, m, p);
 }
 
 void SimulateMatchFrame(GameState& g, MatchLocals& m) {
@@ -123,6 +131,25 @@ void SimulateMatchFrame(GameState& g, MatchLocals& m) {
 
 void AgeDrawnEffects(GameState& g) {
     if (g.StartCountdown <= ReadyPhaseAbove && (g.DrawSettings & ShowImpactCircles)) AgeImpactCircles(g);
+}
+
+void StepMatchFrame(GameState& g, MatchLocals& m, FighterKeys keys) {
+    CountDownMatchClock(g);
+    ApplyFighterKeys(g, keys);
+    SimulateMatchFrame(g, m);
+    AgeDrawnEffects(g);
+}
+
+void SaveMatchSnapshot(MatchSnapshot& s, const GameState& g, const MatchLocals& m, const Keyboard& keys) {
+    s.State = g;
+    s.Locals = m;
+    s.Keys = keys;
+}
+
+void RestoreMatchSnapshot(const MatchSnapshot& s, GameState& g, MatchLocals& m, Keyboard& keys) {
+    g = s.State;
+    m = s.Locals;
+    keys = s.Keys;
 }
 
 bool MatchGoesOn(const GameState& g) {

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/computer.h"
 #include "game/game_state.h"
-#include "game/match.h"
 #include "physics/geometry.h"
 #include "physics/impact_groups.h"
+#include "physics/match_locals.h"
 #include "physics/numbers.h"
 #include "physics/stage_collision.h"
 
@@ -82,7 +81,7 @@ float BearingOfMotion(float vx, float vy) {
     return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + c), 360));
 }
 
-void RunFighterPass(GameState& g, MatchLocals& m, int p) {
+void RunFighterTimers(GameState& g, MatchLocals& m, int p) {
     PlayerRecord& f = g.Players[p];
 
     for (int k = 9; k >= 1; --k) {
@@ -98,7 +97,10 @@ void RunFighterPass(GameState& g, MatchLocals& m, int p) {
     WallImpact& flash = g.WallImpacts[p];
     flash.FlashTimer = static_cast<uint8_t>(std::max(flash.FlashTimer - 1, 0));
 
-    if (IsComDriven(g, p)) DecideComAction(g, m, p);
+}
+
+void RunFighterMotion(GameState& g, MatchLocals& m, int p) {
+    PlayerRecord& f = g.Players[p];
 
     // A short tap, just released, opens a double-tap window: 10 after left, 50 after right.
     if (f.PrevAction % 3 != 0 && f.Action == 0 && f.HoldFrames < TapLength && f.DashTimer < 100)

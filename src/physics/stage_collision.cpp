@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/game_state.h"
-#include "game/match.h"
+#include "physics/match_locals.h"
 #include "physics/geometry.h"
 #include "physics/impact_groups.h"
 #include "physics/numbers.h"

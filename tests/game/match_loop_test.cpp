@@ -31,7 +31,7 @@ TEST(MatchKeys, KeysMapToActions) {
         HeadlessGame game;
         game.G().PlayMode = c.PlayMode;
         for (uint8_t k : c.Keys) SetKeyDown(game.W().Keys, k);
-        ReadFighterKeys(game.G(), game.W());
+        ApplyFighterKeys(game.G(), ReadFighterKeys(game.W().Keys));
         EXPECT_EQ(game.G().Players[0].Action, c.Action0) << c.Name;
         EXPECT_EQ(game.G().Players[1].Action, c.Action1) << c.Name;
     }
