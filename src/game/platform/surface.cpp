@@ -400,7 +400,7 @@ void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour,
 #ifdef KORRIVAN_AVX2_GLYPHS
     const bool avx2 = n >= 16 && __builtin_cpu_supports("avx2");
 #else
-    const bool avx2 = false;
+    [[maybe_unused]] const bool avx2 = false;
 #endif
     for (int r = row0; r < row1; ++r) {
         const uint8_t* cover = glyph.Coverage + static_cast<size_t>(r) * glyph.Width + col0;

@@ -1,0 +1,648 @@
+// The page's side of the game: the module's WASI calls over files kept in memory (the
+// high-score file also in local storage), the clock, the waits (asyncify), the canvas, the
+// menu bar, the keys and the game pads. index.html starts it; tests call KorrivanRound.start.
+"use strict";
+
+(function () {
+  const Width = 300, Height = 200;
+  const FrameBytes = Width * Height * 4;
+  const StoragePrefix = "korrivanround/";
+
+  // Virtual-key codes of the game (the same numbers as platform.h).
+  const Vk = { Enter: 13, Shift: 16, Escape: 27, Space: 32, Left: 37, Up: 38, Right: 39, Down: 40,
+    C: 67, X: 88, Z: 90, Period: 190, Slash: 191, Oem102: 226 };
+  // Keys by where they are; letters go by their label (see letterKey).
+  const KeyOfCode = {
+    Period: Vk.Period, Slash: Vk.Slash,
+    // Player 2's right key: the JIS key right of the slash, the ISO key left of Z, or, on
+    // US keyboards that have neither, the apostrophe; as on the desktop.
+    IntlRo: Vk.Oem102, IntlBackslash: Vk.Oem102, Quote: Vk.Oem102,
+    Space: Vk.Space, ShiftLeft: Vk.Shift, ShiftRight: Vk.Shift, Enter: Vk.Enter, NumpadEnter: Vk.Enter,
+    ArrowLeft: Vk.Left, ArrowUp: Vk.Up, ArrowRight: Vk.Right, ArrowDown: Vk.Down, Escape: Vk.Escape,
+  };
+  const KeyOfLetter = { z: Vk.Z, c: Vk.C, x: Vk.X };
+
+  // InputEvent::Kind, MenuItem and PadButton as the module numbers them.
+  const Kind = { KeyDown: 0, KeyUp: 1, Menu: 2, Close: 3, PadConnect: 6, PadDisconnect: 7, PadDown: 8, PadUp: 9 };
+  const Item = { Gotitle: 0, End: 1, Shadow: 2, Circle: 3, Wall: 4 };
+  const Pad = { Left: 0, Right: 1, Up: 2, Down: 3, StickLeft: 4, StickRight: 5, South: 6, East: 7, Back: 8,
+    Start: 9, LeftShoulder: 10, RightShoulder: 11, Count: 12 };
+  // The Gamepad interface's standard layout: button index to the game's button.
+  const PadOfButton = { 0: Pad.South, 1: Pad.East, 4: Pad.LeftShoulder, 5: Pad.RightShoulder, 8: Pad.Back,
+    9: Pad.Start, 12: Pad.Up, 13: Pad.Down, 14: Pad.Left, 15: Pad.Right };
+  // The stick counts as pushed once well past the middle and until it is most of the way
+  // back (the desktop's 16000 and 8000 of 32767).
+  const StickPress = 16000 / 32767, StickRelease = 8000 / 32767;
+  const MenuBits = { GotitleEnabled: 1, ShadowChecked: 2, CircleChecked: 4, WallChecked: 8 };
+
+  // WASI's numbers.
+  const E = { SUCCESS: 0, ACCES: 2, BADF: 8, EXIST: 20, INVAL: 28, ISDIR: 31, NOENT: 44, NOSYS: 52, NOTDIR: 54, SPIPE: 70 };
+  const FileType = { CharacterDevice: 2, Directory: 3, RegularFile: 4 };
+  const Open = { Creat: 1, Directory: 2, Excl: 4, Trunc: 8 };
+  const Append = 1;
+  const AllRights = 0xffffffffffffffffn;
+
+  class Exit { constructor(code) { this.code = code; } }
+
+  // Files by normalised path ("a/b.json"); folders exist where a file is, and the root.
+  class MemoryFiles {
+    constructor() { this.files = new Map(); this.persist = new Set(); }
+    static normalise(path) {
+      const parts = [];
+      for (const p of path.split("/")) {
+        if (p === "" || p === ".") continue;
+        if (p === "..") { if (!parts.length) return null; parts.pop(); continue; }
+        parts.push(p);
+      }
+      return parts.join("/");
+    }
+    isDirectory(path) {
+      if (path === "") return true;
+      for (const k of this.files.keys()) if (k.startsWith(path + "/")) return true;
+      return false;
+    }
+    // Files named persistent live on in the page's local storage between visits.
+    keep(path) {
+      const p = MemoryFiles.normalise(path);
+      this.persist.add(p);
+      let text = null;
+      try { text = window.localStorage.getItem(StoragePrefix + p); } catch (e) { text = null; }
+      if (text !== null) this.files.set(p, Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff));
+    }
+    changed(path) {
+      if (!this.persist.has(path)) return;
+      try {
+        const data = this.files.get(path);
+        if (data === undefined) window.localStorage.removeItem(StoragePrefix + path);
+        else window.localStorage.setItem(StoragePrefix + path, String.fromCharCode.apply(null, data));
+      } catch (e) {
+        console.warn("korrivanround: cannot keep " + path + " in the page's storage: " + e);
+      }
+    }
+  }
+
+  // One run of the module: its memory, files, pending events and waits.
+  class Run {
+    constructor(module, options, screen) {
+      this.options = options;
+      this.screen = screen;  // null for a run nobody watches
+      this.fs = new MemoryFiles();
+      this.out = { 1: [], 2: [] };
+      this.fds = new Map([[3, { dir: "" }], [4, { dir: "" }]]);
+      this.nextFd = 5;
+      this.events = [];
+      this.rewinding = false;
+      this.args = ["korrivanround"].concat(options.args || []);
+      this.done = new Promise((resolve) => { this.finish = resolve; });
+      for (const [name, data] of Object.entries(options.files || {})) this.fs.files.set(MemoryFiles.normalise(name), data);
+      if (options.persist) this.fs.keep(options.persist);
+      this.instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: this.wasi(), korrivan: this.host() });
+      this.x = this.instance.exports;
+    }
+
+    get memory() { return this.x.memory.buffer; }
+    view() { return new DataView(this.memory); }
+    bytes(ptr, len) { return new Uint8Array(this.memory, ptr, len); }
+    string(ptr, len) { return new TextDecoder().decode(this.bytes(ptr, len)); }
+
+    start() { this.resume(); return this.done; }
+
+    resume() {
+      try {
+        this.x._start();
+      } catch (e) {
+        if (e instanceof Exit) return this.end(e.code);
+        console.error(e, e.stack);
+        return this.end(-1, String(e));
+      }
+      if (this.x.asyncify_get_state() !== 1) return this.end(0);
+      this.x.asyncify_stop_unwind();
+      this.schedule(this.sleep, () => {
+        this.x.asyncify_start_rewind(this.room);
+        this.rewinding = true;
+        this.resume();
+      });
+    }
+
+    // Waits for `ms`: a timer for the most of it, and quick turns through a message channel
+    // for the last two milliseconds, since timers come late by a millisecond or so.
+    schedule(ms, then) {
+      if (ms > 2 || (ms > 0 && document.hidden)) {
+        setTimeout(then, document.hidden ? ms : ms - 2);
+        return;
+      }
+      const channel = new MessageChannel();
+      channel.port1.onmessage = then;
+      channel.port2.postMessage(0);
+    }
+
+    end(code, error) {
+      const text = (fd) => new TextDecoder().decode(Uint8Array.from(this.out[fd]));
+      const result = { code, error, stdout: text(1), stderr: text(2), files: this.fs.files };
+      if (this.screen) this.screen.ended(result);
+      this.finish(result);
+    }
+
+    host() {
+      return {
+        clock_ms: () => Math.floor(performance.now()) >>> 0,
+        idle: (ms, room, roomBytes) => {
+          if (this.rewinding) {
+            this.x.asyncify_stop_rewind();
+            this.rewinding = false;
+            return;
+          }
+          const v = this.view();
+          v.setUint32(room, room + 8, true);
+          v.setUint32(room + 4, room + roomBytes, true);
+          this.room = room;
+          this.sleep = ms >>> 0;
+          this.x.asyncify_start_unwind(room);
+        },
+        poll_events: (ptr, capacity) => {
+          if (this.screen) this.screen.pollPads(this.events);
+          const n = Math.min(capacity, this.events.length);
+          const b = this.bytes(ptr, capacity * 4);
+          for (let i = 0; i < n; ++i) b.set(this.events[i], i * 4);
+          this.events.splice(0, n);
+          return n;
+        },
+        present: (ptr, bits) => {
+          if (this.screen) this.screen.show(new Uint8ClampedArray(this.memory, ptr, FrameBytes), bits);
+        },
+      };
+    }
+
+    push(kind, a, b) { this.events.push([kind, a || 0, b || 0, 0]); }
+
+    fileOf(fd) { return this.fds.get(fd); }
+    // The path a call names, relative to its folder descriptor; null when it leaves the root.
+    pathAt(fd, ptr, len) {
+      const f = this.fileOf(fd);
+      if (!f || f.dir === undefined) return null;
+      return MemoryFiles.normalise(f.dir + "/" + this.string(ptr, len));
+    }
+
+    writeFilestat(ptr, type, size) {
+      const v = this.view();
+      for (let i = 0; i < 64; i += 8) v.setBigUint64(ptr + i, 0n, true);
+      v.setBigUint64(ptr + 8, 1n, true);
+      v.setUint8(ptr + 16, type);
+      v.setBigUint64(ptr + 24, 1n, true);
+      v.setBigUint64(ptr + 32, BigInt(size), true);
+    }
+
+    wasi() {
+      const fs = this.fs;
+      const iovecs = (iovs, count) => {
+        const v = this.view(), list = [];
+        for (let i = 0; i < count; ++i) list.push([v.getUint32(iovs + i * 8, true), v.getUint32(iovs + i * 8 + 4, true)]);
+        return list;
+      };
+      return {
+        args_sizes_get: (argc, size) => {
+          const v = this.view();
+          v.setUint32(argc, this.args.length, true);
+          v.setUint32(size, this.args.reduce((n, a) => n + new TextEncoder().encode(a).length + 1, 0), true);
+          return E.SUCCESS;
+        },
+        args_get: (argv, buf) => {
+          const v = this.view();
+          this.args.forEach((a, i) => {
+            const b = new TextEncoder().encode(a + "\0");
+            v.setUint32(argv + i * 4, buf, true);
+            this.bytes(buf, b.length).set(b);
+            buf += b.length;
+          });
+          return E.SUCCESS;
+        },
+        environ_sizes_get: (count, size) => {
+          const v = this.view();
+          v.setUint32(count, 0, true);
+          v.setUint32(size, 0, true);
+          return E.SUCCESS;
+        },
+        environ_get: () => E.SUCCESS,
+        clock_time_get: (id, precision, ptr) => {
+          const ms = id === 0 ? Date.now() : performance.now();
+          this.view().setBigUint64(ptr, BigInt(Math.round(ms * 1e6)), true);
+          return E.SUCCESS;
+        },
+        proc_exit: (code) => { throw new Exit(code); },
+        fd_prestat_get: (fd, ptr) => {
+          if (fd !== 3 && fd !== 4) return E.BADF;
+          const v = this.view();
+          v.setUint8(ptr, 0);
+          v.setUint32(ptr + 4, 1, true);
+          return E.SUCCESS;
+        },
+        fd_prestat_dir_name: (fd, ptr, len) => {
+          if (fd !== 3 && fd !== 4) return E.BADF;
+          this.bytes(ptr, 1)[0] = fd === 3 ? 0x2f : 0x2e;  // "/" and "."
+          return E.SUCCESS;
+        },
+        fd_fdstat_get: (fd, ptr) => {
+          const f = this.fileOf(fd);
+          if (fd > 2 && !f) return E.BADF;
+          const v = this.view();
+          v.setUint8(ptr, fd <= 2 ? FileType.CharacterDevice : f.dir !== undefined ? FileType.Directory : FileType.RegularFile);
+          v.setUint16(ptr + 2, f && f.append ? Append : 0, true);
+          v.setBigUint64(ptr + 8, AllRights, true);
+          v.setBigUint64(ptr + 16, AllRights, true);
+          return E.SUCCESS;
+        },
+        fd_fdstat_set_flags: () => E.SUCCESS,
+        fd_filestat_get: (fd, ptr) => {
+          const f = this.fileOf(fd);
+          if (fd <= 2) { this.writeFilestat(ptr, FileType.CharacterDevice, 0); return E.SUCCESS; }
+          if (!f) return E.BADF;
+          if (f.dir !== undefined) this.writeFilestat(ptr, FileType.Directory, 0);
+          else this.writeFilestat(ptr, FileType.RegularFile, f.data.length);
+          return E.SUCCESS;
+        },
+        path_filestat_get: (fd, flags, ptr, len, out) => {
+          const p = this.pathAt(fd, ptr, len);
+          if (p === null) return E.ACCES;
+          if (fs.files.has(p)) this.writeFilestat(out, FileType.RegularFile, fs.files.get(p).length);
+          else if (fs.isDirectory(p)) this.writeFilestat(out, FileType.Directory, 0);
+          else return E.NOENT;
+          return E.SUCCESS;
+        },
+        path_open: (fd, dirflags, ptr, len, oflags, rightsBase, rightsInheriting, fdflags, out) => {
+          const p = this.pathAt(fd, ptr, len);
+          if (p === null) return E.ACCES;
+          let file;
+          if (fs.isDirectory(p) && !fs.files.has(p)) {
+            if (oflags & (Open.Creat | Open.Trunc)) return E.ISDIR;
+            file = { dir: p };
+          } else {
+            if (oflags & Open.Directory) return fs.files.has(p) ? E.NOTDIR : E.NOENT;
+            const exists = fs.files.has(p);
+            if (exists && (oflags & Open.Creat) && (oflags & Open.Excl)) return E.EXIST;
+            if (!exists && !(oflags & Open.Creat)) return E.NOENT;
+            if (!exists || (oflags & Open.Trunc)) fs.files.set(p, new Uint8Array(0));
+            file = { path: p, data: fs.files.get(p), pos: 0, append: (fdflags & Append) !== 0, written: false };
+          }
+          const n = this.nextFd++;
+          this.fds.set(n, file);
+          this.view().setUint32(out, n, true);
+          return E.SUCCESS;
+        },
+        fd_read: (fd, iovs, count, nread) => {
+          const f = this.fileOf(fd);
+          if (!f || f.dir !== undefined) return E.BADF;
+          let total = 0;
+          for (const [buf, len] of iovecs(iovs, count)) {
+            const piece = f.data.subarray(f.pos, f.pos + len);
+            this.bytes(buf, piece.length).set(piece);
+            f.pos += piece.length;
+            total += piece.length;
+            if (piece.length < len) break;
+          }
+          this.view().setUint32(nread, total, true);
+          return E.SUCCESS;
+        },
+        fd_write: (fd, iovs, count, nwritten) => {
+          let total = 0;
+          if (fd === 1 || fd === 2) {
+            for (const [buf, len] of iovecs(iovs, count)) {
+              for (const byte of this.bytes(buf, len)) this.out[fd].push(byte);
+              total += len;
+            }
+            const text = new TextDecoder().decode(Uint8Array.from(this.out[fd]));
+            if (text.endsWith("\n") && this.screen) this.screen.say(text.slice(text.lastIndexOf("\n", text.length - 2) + 1));
+          } else {
+            const f = this.fileOf(fd);
+            if (!f || f.dir !== undefined) return E.BADF;
+            for (const [buf, len] of iovecs(iovs, count)) {
+              if (f.append) f.pos = f.data.length;
+              const end = f.pos + len;
+              if (end > f.data.length) {
+                const grown = new Uint8Array(Math.max(end, f.data.length * 2));
+                grown.set(f.data);
+                f.data = grown.subarray(0, end);
+                fs.files.set(f.path, f.data);
+              }
+              f.data.set(this.bytes(buf, len), f.pos);
+              f.pos = end;
+              total += len;
+            }
+            f.written = true;
+          }
+          this.view().setUint32(nwritten, total, true);
+          return E.SUCCESS;
+        },
+        fd_seek: (fd, offset, whence, out) => {
+          const f = this.fileOf(fd);
+          if (fd <= 2) return E.SPIPE;
+          if (!f || f.dir !== undefined) return E.BADF;
+          const base = whence === 0 ? 0 : whence === 1 ? f.pos : f.data.length;
+          const pos = base + Number(offset);
+          if (pos < 0) return E.INVAL;
+          f.pos = pos;
+          this.view().setBigUint64(out, BigInt(pos), true);
+          return E.SUCCESS;
+        },
+        fd_sync: () => E.SUCCESS,
+        fd_close: (fd) => {
+          const f = this.fileOf(fd);
+          if (!f) return fd <= 2 ? E.SUCCESS : E.BADF;
+          this.fds.delete(fd);
+          if (f.written) fs.changed(f.path);
+          return E.SUCCESS;
+        },
+        path_rename: (fd, ptr, len, newFd, newPtr, newLen) => {
+          const from = this.pathAt(fd, ptr, len), to = this.pathAt(newFd, newPtr, newLen);
+          if (from === null || to === null) return E.ACCES;
+          if (!fs.files.has(from)) return E.NOENT;
+          if (fs.isDirectory(to) && !fs.files.has(to)) return E.ISDIR;
+          fs.files.set(to, fs.files.get(from));
+          fs.files.delete(from);
+          for (const f of this.fds.values()) if (f.path === from) f.path = to;
+          fs.changed(to);
+          return E.SUCCESS;
+        },
+        path_unlink_file: (fd, ptr, len) => {
+          const p = this.pathAt(fd, ptr, len);
+          if (p === null) return E.ACCES;
+          if (!fs.files.delete(p)) return E.NOENT;
+          fs.changed(p);
+          return E.SUCCESS;
+        },
+      };
+    }
+  }
+
+  // The page: canvas, menu bar, keys and pads, for a run somebody watches.
+  class Screen {
+    constructor(root) {
+      this.root = root;
+      this.canvas = root.querySelector("canvas");
+      this.context = this.canvas.getContext("2d");
+      this.image = this.context.createImageData(Width, Height);
+      this.bar = root.querySelector(".menubar");
+      this.notice = root.querySelector(".notice");
+      this.menuBits = -1;
+      this.openMenu = null;
+      this.codeDown = new Map();  // physical key -> the game key it pressed
+      this.vkDown = new Map();    // game key -> how many physical keys hold it
+      this.pads = { owner: [null, null], waiting: [], held: [new Set(), new Set()], stick: [{}, {}] };
+      this.run = null;
+      this.firstFrame = null;
+      this.buildMenus();
+      this.fit();
+      window.addEventListener("resize", () => this.fit());
+      document.addEventListener("fullscreenchange", () => this.fit());
+      window.addEventListener("keydown", (e) => this.key(e, true));
+      window.addEventListener("keyup", (e) => this.key(e, false));
+      window.addEventListener("blur", () => this.releaseAll());
+      document.addEventListener("visibilitychange", () => { if (document.hidden) this.releaseAll(); });
+      document.addEventListener("pointerdown", (e) => { if (!this.bar.contains(e.target)) this.closeMenu(); });
+    }
+
+    attach(run) { this.run = run; }
+
+    // The largest whole-number scale that fits below the menu bar, centred.
+    fit() {
+      const room = this.root.querySelector(".stage");
+      const scale = Math.max(1, Math.floor(Math.min(room.clientWidth / Width, room.clientHeight / Height)));
+      this.canvas.style.width = Width * scale + "px";
+      this.canvas.style.height = Height * scale + "px";
+    }
+
+    show(rgba, bits) {
+      this.image.data.set(rgba);
+      this.context.putImageData(this.image, 0, 0);
+      if (this.firstFrame === null) this.firstFrame = performance.now();
+      if (bits !== this.menuBits) {
+        this.menuBits = bits;
+        this.items.gotitle.classList.toggle("disabled", !(bits & MenuBits.GotitleEnabled));
+        this.items.shadow.classList.toggle("checked", !!(bits & MenuBits.ShadowChecked));
+        this.items.circle.classList.toggle("checked", !!(bits & MenuBits.CircleChecked));
+        this.items.wall.classList.toggle("checked", !!(bits & MenuBits.WallChecked));
+      }
+    }
+
+    say(text) { console.log(text.trimEnd()); }
+
+    ended(result) {
+      this.notice.textContent = result.code === 0
+        ? "The game has ended. Reload the page to play again."
+        : "The game stopped: " + (result.error || result.stderr.trim() || "exit code " + result.code);
+      this.notice.hidden = false;
+      this.run = null;
+    }
+
+    menuClick(item) {
+      this.closeMenu();
+      if (this.run) this.run.push(Kind.Menu, item);
+    }
+
+    buildMenus() {
+      const entry = (menu, caption, shortcut, item) => {
+        const li = document.createElement("li");
+        li.className = "item";
+        li.innerHTML = '<span class="check"></span><span class="caption"></span><span class="shortcut"></span>';
+        li.querySelector(".caption").textContent = caption;
+        li.querySelector(".shortcut").textContent = shortcut || "";
+        li.addEventListener("click", () => { if (!li.classList.contains("disabled")) this.menuClick(item); });
+        menu.querySelector("ul").appendChild(li);
+        return li;
+      };
+      const menu = (caption) => {
+        const m = document.createElement("div");
+        m.className = "menu";
+        m.innerHTML = '<button type="button"></button><ul></ul>';
+        m.querySelector("button").textContent = caption;
+        m.querySelector("button").addEventListener("click", () => (this.openMenu === m ? this.closeMenu() : this.open(m)));
+        m.querySelector("button").addEventListener("pointerenter", () => { if (this.openMenu && this.openMenu !== m) this.open(m); });
+        this.bar.appendChild(m);
+        return m;
+      };
+      const game = menu("ゲーム"), drawing = menu("描画設定");
+      this.items = {};
+      this.items.gotitle = entry(game, "タイトルへ戻る", "F7", Item.Gotitle);
+      const hr = document.createElement("li");
+      hr.className = "separator";
+      game.querySelector("ul").appendChild(hr);
+      this.items.end = entry(game, "終了", "Ctrl+Q", Item.End);
+      this.items.shadow = entry(drawing, "残像", "", Item.Shadow);
+      this.items.circle = entry(drawing, "衝撃円", "", Item.Circle);
+      this.items.wall = entry(drawing, "壁への衝撃", "", Item.Wall);
+      this.items.gotitle.classList.add("disabled");
+      for (const k of ["shadow", "circle", "wall"]) this.items[k].classList.add("checked");
+    }
+
+    open(m) {
+      if (this.openMenu) this.openMenu.classList.remove("open");
+      if (!this.openMenu) this.releaseAll();  // the menu takes the keyboard from here on
+      this.openMenu = m;
+      m.classList.add("open");
+    }
+
+    closeMenu() {
+      if (!this.openMenu) return;
+      this.openMenu.classList.remove("open");
+      this.openMenu = null;
+    }
+
+    takesInput() { return this.openMenu === null && this.run !== null; }
+
+    push(kind, a, b) { if (this.run) this.run.push(kind, a, b); }
+
+    // Letters by the label the keyboard's layout gives them, the other keys by position.
+    gameKeyOf(e) {
+      if (e.key && e.key.length === 1 && KeyOfLetter[e.key.toLowerCase()] && /^Key[A-Z]$/.test(e.code))
+        return KeyOfLetter[e.key.toLowerCase()];
+      return KeyOfCode[e.code] || 0;
+    }
+
+    key(e, down) {
+      if (down && e.code === "F7") { e.preventDefault(); if (!e.repeat) this.menuClick(Item.Gotitle); return; }
+      if (down && e.code === "KeyQ" && e.ctrlKey) { e.preventDefault(); if (!e.repeat) this.menuClick(Item.End); return; }
+      if (down && e.code === "F11") { e.preventDefault(); if (!e.repeat) this.toggleFullscreen(); return; }
+      if (down && e.key === "Escape" && this.openMenu) { this.closeMenu(); return; }
+      if (down) {
+        const vk = this.gameKeyOf(e);
+        if (!vk) return;
+        e.preventDefault();  // Space and the arrows must not scroll the page
+        if (e.repeat || !this.takesInput() || this.codeDown.has(e.code)) return;
+        this.codeDown.set(e.code, vk);
+        const n = this.vkDown.get(vk) || 0;
+        this.vkDown.set(vk, n + 1);
+        if (n === 0) this.push(Kind.KeyDown, vk);
+      } else {
+        // Releases always reach the game, menu or not, so no key stays down for it.
+        const vk = this.codeDown.get(e.code);
+        if (vk === undefined) return;
+        e.preventDefault();
+        this.codeDown.delete(e.code);
+        const n = this.vkDown.get(vk) - 1;
+        if (n > 0) this.vkDown.set(vk, n);
+        else { this.vkDown.delete(vk); this.push(Kind.KeyUp, vk); }
+      }
+    }
+
+    releaseAll() {
+      for (const vk of this.vkDown.keys()) this.push(Kind.KeyUp, vk);
+      this.vkDown.clear();
+      this.codeDown.clear();
+      const p = this.pads;
+      for (let slot = 0; slot < 2; ++slot) {
+        for (const b of p.held[slot]) this.push(Kind.PadUp, slot, b);
+        p.held[slot].clear();
+        // A stick that stays pushed counts again only once it has come back.
+        p.stick[slot] = { left: false, right: false };
+      }
+    }
+
+    toggleFullscreen() {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else if (this.root.requestFullscreen) this.root.requestFullscreen().catch(() => {});
+    }
+
+    setHeld(slot, button, down) {
+      const held = this.pads.held[slot];
+      if (down === held.has(button) || (down && !this.takesInput())) return;
+      if (down) held.add(button); else held.delete(button);
+      this.push(down ? Kind.PadDown : Kind.PadUp, slot, button);
+    }
+
+    takeSlot(slot, index) {
+      const p = this.pads;
+      p.owner[slot] = index;
+      p.held[slot].clear();
+      p.stick[slot] = { left: false, right: false };
+      this.push(Kind.PadConnect, slot);
+    }
+
+    // Read at every wait: pads come and go, buttons and the left stick change, as the
+    // desktop's game controller events tell them.
+    pollPads() {
+      if (!navigator.getGamepads || this.run === null) return;
+      const p = this.pads;
+      const now = new Map();
+      for (const gp of navigator.getGamepads()) if (gp && gp.connected) now.set(gp.index, gp);
+      for (let slot = 0; slot < 2; ++slot) {
+        const index = p.owner[slot];
+        if (index === null || now.has(index)) continue;
+        p.owner[slot] = null;
+        p.held[slot].clear();
+        this.push(Kind.PadDisconnect, slot);
+        if (p.waiting.length) this.takeSlot(slot, p.waiting.shift());
+      }
+      p.waiting = p.waiting.filter((i) => now.has(i));
+      for (const index of now.keys()) {
+        if (p.owner.includes(index) || p.waiting.includes(index)) continue;
+        const free = p.owner.indexOf(null);
+        if (free >= 0) this.takeSlot(free, index); else p.waiting.push(index);
+      }
+      for (let slot = 0; slot < 2; ++slot) {
+        const gp = now.get(p.owner[slot]);
+        if (!gp) continue;
+        for (const [i, button] of Object.entries(PadOfButton)) {
+          const b = gp.buttons[i];
+          if (b) this.setHeld(slot, button, b.pressed);
+        }
+        const x = gp.axes.length ? gp.axes[0] : 0;
+        const was = p.stick[slot];
+        const left = was.left ? x < -StickRelease : x < -StickPress;
+        const right = was.right ? x > StickRelease : x > StickPress;
+        p.stick[slot] = { left, right };
+        // Thrown across in one step, the side it left comes up first.
+        if (was.left && !left) this.setHeld(slot, Pad.StickLeft, false);
+        if (was.right && !right) this.setHeld(slot, Pad.StickRight, false);
+        if (left && !was.left) this.setHeld(slot, Pad.StickLeft, true);
+        if (right && !was.right) this.setHeld(slot, Pad.StickRight, true);
+      }
+    }
+  }
+
+  let compiled = null;
+  let screen = null;
+
+  async function load(url) {
+    if (!compiled) {
+      compiled = (async () => {
+        const response = await fetch(url);
+        if (!response.ok) throw new Error("cannot load " + url + ": " + response.status);
+        return WebAssembly.compile(await response.arrayBuffer());
+      })();
+    }
+    return compiled;
+  }
+
+  async function fetchBytes(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error("cannot load " + url + ": " + response.status);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  // Runs the game once. options: script (its text), headless (a virtual clock, as the
+  // desktop's --headless), seed, watch (false: no canvas, menus or keys), keepScores
+  // (false: the high-score file lives in memory only). Resolves when the game ends, with
+  // its exit code, what it printed and the files it wrote (e.g. the state dumps).
+  async function start(options) {
+    options = options || {};
+    const base = options.base || "";
+    const [module, font] = await Promise.all([load(base + "korrivanround.wasm"), fetchBytes(base + "ipagp.ttf")]);
+    const files = { "fonts/ipagp.ttf": font };
+    const args = ["--font", "fonts/ipagp.ttf"];
+    if (options.script !== undefined && options.script !== null) {
+      files["script.txt"] = new TextEncoder().encode(options.script);
+      args.push("--script", "script.txt");
+    }
+    if (options.headless) args.push("--headless");
+    if (options.seed !== undefined && options.seed !== null) args.push("--seed", String(options.seed));
+    const watch = options.watch !== false;
+    if (watch && !screen) screen = new Screen(document.querySelector(".korrivanround"));
+    const run = new Run(module, { args, files, persist: options.keepScores === false ? null : "hiscr.hsc" },
+      watch ? screen : null);
+    if (watch) screen.attach(run);
+    return run.start();
+  }
+
+  function firstFrameTime() { return screen ? screen.firstFrame : null; }
+
+  window.KorrivanRound = { start, firstFrameTime };
+})();

@@ -1,0 +1,48 @@
+// What the browser tests share: a static server for build-web/ on this machine only, and
+// Debian's Chromium, headless, driven through puppeteer-core (which downloads no browser).
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import puppeteer from "puppeteer-core";
+
+const Types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+  ".ttf": "font/ttf", ".txt": "text/plain; charset=utf-8" };
+
+// Serves the files of `folder` and nothing outside it; resolves to { url, close }.
+export function serveFolder(folder) {
+  const root = path.resolve(folder);
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
+    const file = path.resolve(root, "." + (name.endsWith("/") ? name + "index.html" : name));
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": Types[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve, reject) => {
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => resolve({
+      url: `http://127.0.0.1:${server.address().port}/`,
+      close: () => new Promise((done) => server.close(done)),
+    }));
+  });
+}
+
+export function findChromium() {
+  for (const c of [process.env.CHROMIUM, "/usr/bin/chromium", "/usr/bin/chromium-browser"])
+    if (c && fs.existsSync(c)) return c;
+  return null;
+}
+
+export async function launchBrowser(extraArgs = []) {
+  return puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    // Root in a container has no user namespaces for the sandbox.
+    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-timer-throttling",
+      "--disable-renderer-backgrounding", ...extraArgs],
+  });
+}
