@@ -98,10 +98,10 @@ int main(int argc, char** argv) {
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
     InitForm(*w, &os, glyphs.get());
-    w->ScoresPath = o.ScoresPath;
+    w->Host.ScoresPath = o.ScoresPath;
     if (!o.ScriptPath.empty()) {
-        w->Playback = &script;
-        w->EndWhenPlaybackEnds = o.Headless;
+        w->Host.Playback = &script;
+        w->Host.EndWhenPlaybackEnds = o.Headless;
     }
     StartOptions start;
     start.Seed = o.Seed ? o.Seed : script.Seed;
