@@ -48,7 +48,8 @@ TEST_F(TitleScreenTest, RecordPointsEndNearX150ByTheirCharacterCount) {
         DrawTitleScreen(g, w.Pics, 0, 0, static_cast<uint8_t>(c.Category + 1));
         const double y = 135 + 20 * c.Rank;
         auto expected = TextsAlone({{std::to_string(c.Points) + " pts.", c.ExpectedX, y, RGB(60, 60, 60), 12}});
-        const Rect points{92, static_cast<int>(y) - 2, 205, static_cast<int>(y) + 19};
+        // From the text's top line: the row above hangs its descenders just into the two rows above it.
+        const Rect points{92, static_cast<int>(y), 205, static_cast<int>(y) + 19};
         EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, points), "") << c.Points << " in category " << c.Category;
     }
 }
@@ -66,7 +67,7 @@ TEST_F(TitleScreenTest, StagesColumnReadsAllClearOnlyForFiveStagesCategories) {
         g.HighScoreStages[c.Category][1] = c.Stage;
         DrawTitleScreen(g, w.Pics, 0, 0, static_cast<uint8_t>(c.Category + 1));
         auto expected = TextsAlone({{c.Expected, 210, 155, RGB(60, 60, 60), 12}});
-        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, {206, 153, 299, 174}), "") << c.Category << ", stage " << c.Stage;
+        EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, {206, 155, 299, 174}), "") << c.Category << ", stage " << c.Stage;
     }
 }
 
@@ -96,7 +97,7 @@ TEST_F(TitleScreenTest, ItemsShownDrawsOnlyItsItemButTheCursorAlways) {
             // Right of the cursor marks, clear of the underlines and the descenders above.
             const int top = 120 + 20 * row;
             const bool shown = c.ItemsShown == 0 || c.ItemsShown == row + 1;
-            EXPECT_EQ(RegionDiff(w.Pics.PicMain, shown ? *allItems : *blank, {98, top + 3, 299, top + 17}), "")
+            EXPECT_EQ(RegionDiff(w.Pics.PicMain, shown ? *allItems : *blank, {98, top + 4, 299, top + 17}), "")
                 << "mode " << +c.GameMode << ", row " << row << (shown ? " shown" : " hidden");
         }
         const int cursorTop = 120 + 20 * (c.GameMode % 3);

@@ -589,6 +589,7 @@ void PrintTextInRows(Surface& s, std::string_view utf8, int firstRow, int lastRo
     if (!ToPixel(s.CurrentX, penX) || !ToPixel(s.CurrentY, top)) return;
     const int startX = penX;
     const int points = FontPoints(s.FontSize);
+    s.Glyphs->BeginText(utf8, points, s.FontBold, penX);
     for (size_t i = 0; i < utf8.size();) {
         const Glyph& glyph = s.Glyphs->GetGlyph(NextCodePoint(utf8, i), points, s.FontBold);
         DrawGlyph(s, glyph, penX, top, s.ForeColor, firstRow, lastRow);
@@ -655,6 +656,8 @@ bool TextRows(const Surface& s, std::string_view utf8, double y, double size, in
     int top;
     if (s.Glyphs == nullptr || utf8.empty() || !ToPixel(y, top)) return false;
     const int points = FontPoints(size);
+    int x = 0;
+    if (ToPixel(s.CurrentX, x)) s.Glyphs->BeginText(utf8, points, s.FontBold, x);
     first = SurfaceHeight;
     last = -1;
     for (size_t i = 0; i < utf8.size();) {

@@ -40,6 +40,11 @@ struct Glyph {
 struct GlyphSource {
     virtual ~GlyphSource() = default;
     virtual const Glyph& GetGlyph(char32_t codepoint, int sizePoints, bool bold) = 0;
+    // Told before the glyphs of each printed text, which starts at pixel x: a source may
+    // narrow that text's glyphs so that it fits the room its place leaves.
+    virtual void BeginText(std::string_view utf8, int sizePoints, bool bold, int x) {
+        (void)utf8, (void)sizePoints, (void)bold, (void)x;
+    }
 };
 
 struct Surface {

@@ -1,17 +1,26 @@
 #include "game/platform/sdl/fonts.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
+
+#include "game/platform/sdl/text_fit.h"
 
 namespace {
 
-// Code points the game's own texts need: kana, kanji, full-width punctuation and arrows.
-constexpr char32_t JapaneseProbe[] = {U'あ', U'ア', U'強', U'衝', U'！', U'←', U'↓'};
+// Kana and kanji the game's own texts need: a face without them cannot be the game's face.
+constexpr char32_t JapaneseProbe[] = {U'あ', U'ア', U'強', U'衝'};
+// Full-width punctuation and arrows, which a narrow Japanese face may lack: they then
+// come from a face that has them.
+constexpr char32_t SymbolProbe[] = {U'！', U'←', U'↓'};
 
 // Points are at 96 dpi, as the game's surfaces were laid out.
 constexpr unsigned FontDpi = 96;
@@ -28,10 +37,11 @@ bool BoolOf(FcPattern* p, const char* object) {
     return FcPatternGetBool(p, object, 0, &b) == FcResultMatch && b;
 }
 
-bool HasJapanese(FcPattern* p) {
+template <size_t N>
+bool HasAll(FcPattern* p, const char32_t (&probe)[N]) {
     FcCharSet* cs = nullptr;
     if (FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) != FcResultMatch || !cs) return false;
-    return std::all_of(std::begin(JapaneseProbe), std::end(JapaneseProbe),
+    return std::all_of(std::begin(probe), std::end(probe),
                        [&](char32_t c) { return FcCharSetHasChar(cs, static_cast<FcChar32>(c)); });
 }
 
@@ -55,7 +65,8 @@ FontFace FaceOf(FcPattern* match) {
     int index = 0;
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) f.Index = index;
     f.Family = StringOf(match, FC_FAMILY);
-    f.Japanese = HasJapanese(match);
+    f.Japanese = HasAll(match, JapaneseProbe);
+    f.Symbols = HasAll(match, SymbolProbe);
     return f;
 }
 
@@ -79,6 +90,12 @@ std::optional<FontFace> MatchBoldFace(const FontFace& regular) {
     return bold;
 }
 
+// Share of its natural width a text is drawn at, in thousandths.
+constexpr int WholeWidth = 1000;
+// Narrower than this a text stops being readable; it is left to overflow instead.
+constexpr int NarrowestWidth = 550;
+constexpr int WidthStep = 10;
+
 struct CachedGlyph {
     Glyph G;
     std::vector<uint8_t> Coverage;
@@ -90,92 +107,181 @@ struct NoGlyphs : GlyphSource {
     const Glyph& GetGlyph(char32_t, int, bool) override { return Empty; }
 };
 
-class TtfGlyphs : public GlyphSource {
-public:
-    TtfGlyphs(FontFace regular, std::optional<FontFace> bold)
-        : Regular(std::move(regular)), Bold(std::move(bold)) {}
-    ~TtfGlyphs() override {
-        for (auto& [key, font] : Fonts)
-            if (font) TTF_CloseFont(font);
-        TTF_Quit();
+// Decodes well-formed UTF-8 (the game's own literals); a stray byte counts as itself.
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + static_cast<size_t>(n) > s.size()) {
+        ++i;
+        return b;
     }
-    TtfGlyphs(const TtfGlyphs&) = delete;
-    TtfGlyphs& operator=(const TtfGlyphs&) = delete;
+    char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += static_cast<size_t>(n);
+    return c;
+}
 
-    // Opens the regular face once up front, so a font SDL_ttf cannot read is found at once.
-    bool Usable() { return FontFor(12, false) != nullptr; }
+// One face opened by FreeType; `Embolden` when fontconfig had no real bold for it.
+struct OpenFace {
+    FT_Face Face = nullptr;
+    bool Embolden = false;
+};
+
+class FreeTypeGlyphs : public GlyphSource {
+public:
+    FreeTypeGlyphs() = default;
+    ~FreeTypeGlyphs() override {
+        for (OpenFace* f : {&Regular, &Bold, &SymbolsRegular, &SymbolsBold})
+            if (f->Face) FT_Done_Face(f->Face);
+        if (Library) FT_Done_FreeType(Library);
+    }
+    FreeTypeGlyphs(const FreeTypeGlyphs&) = delete;
+    FreeTypeGlyphs& operator=(const FreeTypeGlyphs&) = delete;
+
+    // False (and `error`) when the regular face cannot be read.
+    bool Open(const FontFace& regular, const std::optional<FontFace>& bold, const std::optional<FontFace>& symbols,
+              std::string& error) {
+        if (FT_Init_FreeType(&Library) != 0) {
+            Library = nullptr;
+            error = "cannot start FreeType";
+            return false;
+        }
+        if (!OpenOne(regular, false, Regular)) {
+            error = "cannot read the font " + regular.File;
+            return false;
+        }
+        if (!bold || !OpenOne(*bold, false, Bold)) OpenOne(regular, true, Bold);
+        if (symbols && symbols->File != regular.File) {
+            OpenOne(*symbols, false, SymbolsRegular);
+            std::optional<FontFace> symbolsBold = MatchBoldFace(*symbols);
+            if (!symbolsBold || !OpenOne(*symbolsBold, false, SymbolsBold)) OpenOne(*symbols, true, SymbolsBold);
+        }
+        return true;
+    }
+
+    void BeginText(std::string_view utf8, int sizePoints, bool bold, int x) override {
+        Share = WholeWidth;
+        if (sizePoints < 1 || sizePoints > LargestSize) return;
+        const int room = RoomOfText(utf8, sizePoints, bold, x);
+        if (room <= 0) return;  // wholly outside the picture: nobody sees it
+        const std::string key = std::string(utf8) + '\0' + std::to_string(sizePoints) + (bold ? "b" : "") + '@' +
+                                std::to_string(room);
+        auto it = Shares.find(key);
+        if (it != Shares.end()) {
+            Share = it->second;
+            return;
+        }
+        // Just narrow enough: glyph widths are whole pixels, so the fit is found by trying.
+        int share = WholeWidth;
+        while (share > NarrowestWidth && InkWidth(utf8, sizePoints, bold, share) > room) share -= WidthStep;
+        Shares.emplace(key, share);
+        Share = share;
+    }
 
     const Glyph& GetGlyph(char32_t codepoint, int sizePoints, bool bold) override {
+        return GlyphAt(codepoint, sizePoints, bold, Share);
+    }
+
+    // How far the ink of a text reaches from its pen start, at a share of its width.
+    int InkWidth(std::string_view utf8, int sizePoints, bool bold, int share) {
+        int pen = 0, right = 0;
+        for (size_t i = 0; i < utf8.size();) {
+            const Glyph& g = GlyphAt(NextCodePoint(utf8, i), sizePoints, bold, share);
+            if (g.Width > 0) right = std::max(right, pen + g.OffsetX + g.Width);
+            pen += g.Advance;
+        }
+        return right;
+    }
+
+    int CurrentShare() const { return Share; }
+
+private:
+    bool OpenOne(const FontFace& face, bool embolden, OpenFace& out) {
+        FT_Face f = nullptr;
+        if (FT_New_Face(Library, face.File.c_str(), face.Index, &f) != 0) return false;
+        out.Face = f;
+        out.Embolden = embolden;
+        return true;
+    }
+
+    const Glyph& GlyphAt(char32_t codepoint, int sizePoints, bool bold, int share) {
         if (sizePoints < 1 || sizePoints > LargestSize || codepoint > 0x10FFFF) return Empty;
         const uint64_t key = static_cast<uint64_t>(codepoint) | static_cast<uint64_t>(sizePoints) << 21 |
-                             static_cast<uint64_t>(bold) << 29;
+                             static_cast<uint64_t>(bold) << 29 | static_cast<uint64_t>(share) << 30;
         auto it = Cache.find(key);
         if (it != Cache.end()) return it->second->G;
         auto cached = std::make_unique<CachedGlyph>();
-        if (TTF_Font* font = FontFor(sizePoints, bold)) Render(font, codepoint, *cached);
+        Render(codepoint, sizePoints, bold, share, *cached);
         return Cache.emplace(key, std::move(cached)).first->second->G;
     }
 
-private:
-    TTF_Font* FontFor(int size, bool bold) {
-        const int key = size * 2 + (bold ? 1 : 0);
-        auto it = Fonts.find(key);
-        if (it != Fonts.end()) return it->second;
-        const FontFace& face = bold && Bold ? *Bold : Regular;
-        TTF_Font* font = TTF_OpenFontIndexDPI(face.File.c_str(), size, face.Index, FontDpi, FontDpi);
-        if (font && bold && !Bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-        Fonts.emplace(key, font);
-        return font;
+    // The designed ascent (OS/2's typographic one): some faces give a much taller line
+    // ascent for tall accents, which would push every text down from where it belongs.
+    static int AscentPixels(FT_Face face) {
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        if (!os2 || os2->sTypoAscender <= 0 || face->units_per_EM == 0)
+            return static_cast<int>((face->size->metrics.ascender + 63) / 64);
+        return static_cast<int>(std::ceil(static_cast<double>(os2->sTypoAscender) * face->size->metrics.y_ppem / face->units_per_EM));
     }
 
-    static void Render(TTF_Font* font, char32_t codepoint, CachedGlyph& out) {
-        const Uint32 ch = static_cast<Uint32>(codepoint);
-        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-        if (TTF_GlyphMetrics32(font, ch, &minx, &maxx, &miny, &maxy, &advance) != 0) return;
-        out.G.Advance = advance;
-        SDL_Surface* s = TTF_RenderGlyph32_Blended(font, ch, SDL_Color{255, 255, 255, 255});
-        if (!s) return;
-        // SDL_ttf puts the pen this far into the picture when the ink starts left of it
-        // or rises above the ascent line; the picture's top row is otherwise the cell's top.
-        const int penX = std::max(0, -minx);
-        const int cellTop = std::max(0, maxy - TTF_FontAscent(font));
-        std::vector<uint8_t> alpha(static_cast<size_t>(s->w) * s->h);
-        int left = s->w, right = -1, top = s->h, bottom = -1;
-        if (SDL_LockSurface(s) == 0) {
-            for (int y = 0; y < s->h; ++y) {
-                const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-                for (int x = 0; x < s->w; ++x) {
-                    Uint8 r, g, b, a;
-                    SDL_GetRGBA(row[x], s->format, &r, &g, &b, &a);
-                    alpha[static_cast<size_t>(y) * s->w + x] = a;
-                    if (a) {
-                        left = std::min(left, x);
-                        right = std::max(right, x);
-                        top = std::min(top, y);
-                        bottom = std::max(bottom, y);
-                    }
-                }
+    static bool SetSize(FT_Face face, int sizePoints, int share) {
+        if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(sizePoints) * 64, FontDpi, FontDpi) != 0) return false;
+        // Narrowed through FreeType's transform: the outline is squeezed before it is rasterised.
+        FT_Matrix squeeze{static_cast<FT_Fixed>(std::lround(share * 65536.0 / WholeWidth)), 0, 0, 0x10000};
+        FT_Set_Transform(face, &squeeze, nullptr);
+        return true;
+    }
+
+    void Render(char32_t codepoint, int sizePoints, bool bold, int share, CachedGlyph& out) {
+        OpenFace& main = bold ? Bold : Regular;
+        OpenFace* from = &main;
+        FT_UInt index = main.Face ? FT_Get_Char_Index(main.Face, codepoint) : 0;
+        OpenFace& symbols = bold ? SymbolsBold : SymbolsRegular;
+        if (index == 0 && symbols.Face) {
+            const FT_UInt other = FT_Get_Char_Index(symbols.Face, codepoint);
+            if (other != 0) {
+                from = &symbols;
+                index = other;
             }
-            SDL_UnlockSurface(s);
         }
-        if (right >= left) {
-            // Keep only the inked rectangle: the cache then holds a few hundred small bitmaps.
-            const int w = right - left + 1, h = bottom - top + 1;
-            out.Coverage.resize(static_cast<size_t>(w) * h);
-            for (int y = 0; y < h; ++y)
-                std::copy_n(&alpha[static_cast<size_t>(top + y) * s->w + left], w, &out.Coverage[static_cast<size_t>(y) * w]);
-            out.G.Width = w;
-            out.G.Height = h;
-            out.G.OffsetX = left - penX;
-            out.G.OffsetY = top - cellTop;
-            out.G.Coverage = out.Coverage.data();
-        }
-        SDL_FreeSurface(s);
+        if (!from->Face || !main.Face || !SetSize(main.Face, sizePoints, share)) return;
+        // The cell's top is the main face's ascent line, whichever face draws the glyph.
+        const int ascent = AscentPixels(main.Face);
+        FT_Face face = from->Face;
+        if (from != &main && !SetSize(face, sizePoints, share)) return;
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return;
+        FT_GlyphSlot slot = face->glyph;
+        if (from->Embolden) FT_GlyphSlot_Embolden(slot);
+        out.G.Advance = static_cast<int>((slot->advance.x + 32) / 64);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+        const FT_Bitmap& b = slot->bitmap;
+        const int w = static_cast<int>(b.width), h = static_cast<int>(b.rows);
+        int left = w, right = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (b.buffer[static_cast<ptrdiff_t>(y) * b.pitch + x]) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (right < left) return;
+        // Keep only the inked rectangle: the cache then holds a few hundred small bitmaps.
+        const int iw = right - left + 1, ih = bottom - top + 1;
+        out.Coverage.resize(static_cast<size_t>(iw) * ih);
+        for (int y = 0; y < ih; ++y)
+            std::copy_n(&b.buffer[static_cast<ptrdiff_t>(top + y) * b.pitch + left], iw, &out.Coverage[static_cast<size_t>(y) * iw]);
+        out.G.Width = iw;
+        out.G.Height = ih;
+        out.G.OffsetX = slot->bitmap_left + left;
+        out.G.OffsetY = ascent - slot->bitmap_top + top;
+        out.G.Coverage = out.Coverage.data();
     }
 
-    FontFace Regular;
-    std::optional<FontFace> Bold;
-    std::unordered_map<int, TTF_Font*> Fonts;
+    FT_Library Library = nullptr;
+    OpenFace Regular, Bold, SymbolsRegular, SymbolsBold;
+    int Share = WholeWidth;
+    std::unordered_map<std::string, int> Shares;
     std::unordered_map<uint64_t, std::unique_ptr<CachedGlyph>> Cache;
     Glyph Empty;
 };
@@ -183,7 +289,9 @@ private:
 }  // namespace
 
 const std::vector<std::string>& PreferredFontPatterns() {
-    static const std::vector<std::string> patterns = {"IPAPGothic", "sans-serif:lang=ja"};
+    // M PLUS 1 is the narrowest packaged Japanese face with a real bold; the IPA gothic, the
+    // next narrowest, also lends it the arrows and full-width punctuation it lacks.
+    static const std::vector<std::string> patterns = {"M PLUS 1", "IPAPGothic", "sans-serif:lang=ja"};
     return patterns;
 }
 
@@ -216,16 +324,35 @@ std::optional<FontFace> ChooseUiFontFace(const std::vector<std::string>& pattern
 }
 
 std::unique_ptr<GlyphSource> CreateGlyphSourceFromFace(const FontFace& face, std::string& warning) {
-    if (TTF_Init() != 0) {
-        warning = std::string("cannot start SDL_ttf (") + TTF_GetError() + "); texts will not be drawn";
-        return std::make_unique<NoGlyphs>();
+    std::optional<FontFace> symbols;
+    if (!face.Symbols) {
+        for (const std::string& pattern : PreferredFontPatterns()) {
+            std::optional<FontFace> f = MatchFontFace(pattern);
+            if (f && f->Symbols) {
+                symbols = f;
+                break;
+            }
+        }
     }
-    auto glyphs = std::make_unique<TtfGlyphs>(face, MatchBoldFace(face));
-    if (!glyphs->Usable()) {
-        warning = "cannot read the font " + face.File + " (" + TTF_GetError() + "); texts will not be drawn";
+    auto glyphs = std::make_unique<FreeTypeGlyphs>();
+    std::string error;
+    if (!glyphs->Open(face, MatchBoldFace(face), symbols, error)) {
+        warning = error + "; texts will not be drawn";
         return std::make_unique<NoGlyphs>();
     }
     return glyphs;
+}
+
+bool MeasureFittedText(GlyphSource& glyphs, std::string_view utf8, int sizePoints, bool bold, int x,
+                       TextWidths& out) {
+    auto* fitted = dynamic_cast<FreeTypeGlyphs*>(&glyphs);
+    if (!fitted) return false;
+    fitted->BeginText(utf8, sizePoints, bold, x);
+    out.Share = fitted->CurrentShare() / static_cast<double>(WholeWidth);
+    out.Natural = fitted->InkWidth(utf8, sizePoints, bold, WholeWidth);
+    out.Drawn = fitted->InkWidth(utf8, sizePoints, bold, fitted->CurrentShare());
+    out.Room = RoomOfText(utf8, sizePoints, bold, x);
+    return true;
 }
 
 std::unique_ptr<GlyphSource> CreateGlyphSourceFromPatterns(const std::vector<std::string>& patterns,
