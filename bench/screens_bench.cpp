@@ -19,8 +19,8 @@ struct ScreensBenchWindow {
         SetDefaultGameState(*G);
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 3; ++r) {
-                G->HighScorePoints[c][r] = 30000 - 10000 * r;
-                G->HighScoreStages[c][r] = static_cast<int16_t>(6 - r);
+                G->HighScores.HighScorePoints[c][r] = 30000 - 10000 * r;
+                G->HighScores.HighScoreStages[c][r] = static_cast<int16_t>(6 - r);
             }
         DrawTitleScreen(*G, W->Pics, 0, 0, 0);  // warms the glyph cache
     }

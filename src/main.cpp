@@ -22,7 +22,7 @@ struct CommandLine {
     bool Demo = false;
     std::string ScriptPath;
     std::string RecordPath;
-    std::string ScoresPath = "hiscr.hsc";
+    std::string ScoresPath = DefaultScoresPath;
     std::optional<uint64_t> Seed;
     uint64_t Frames = 0;
     int Scale = 0;
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
     InitForm(*w, os.get(), glyphs.get());
-    w->Host.ScoresPath = cl.ScoresPath;
+    w->Host.Scores.Path = cl.ScoresPath;
 
     ScriptRecorder recorder;
     if (!cl.RecordPath.empty()) {

@@ -17,12 +17,12 @@ Screen StopScreen(const GameState& g, const Form1&) {
 
 void SaveScores(GameState& g, Form1& w) {
     std::string error;
-    if (SaveHighScores(g, w.Host.ScoresPath, &error)) {
-        w.Host.ScoresSaveFailed = false;
+    if (SaveHighScores(g.HighScores, g.RandomState, w.Host.Scores, error)) {
+        w.Host.Scores.FailureTold = false;
         return;
     }
-    if (!w.Host.ScoresSaveFailed) std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
-    w.Host.ScoresSaveFailed = true;
+    if (!w.Host.Scores.FailureTold && !error.empty()) std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+    w.Host.Scores.FailureTold = true;
 }
 
 Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
@@ -35,7 +35,7 @@ Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
     w.Pics.PicBack.FontBold = true;
     w.Pics.PicBack.Fill = FillStyle::Solid;
     SetDefaultGameState(g);
-    LoadHighScores(g, w.Host.ScoresPath);
+    LoadHighScores(g.HighScores, w.Host.Scores);
     SaveScores(g, w);
     if (options.Demo) {
         g.ComDrivesBoth = 1;

@@ -26,7 +26,7 @@ Screen RunMatch(GameState& g, Form1& w);
 // The menu's way back: the wipe, then the title screen.
 Screen RunBackToTitle(GameState& g, Form1& w);
 
-// Saves the high scores to the window's path; a failure is told once, and the game goes on.
+// Saves the high scores to the window's score file; a failure is told once, and the game goes on.
 void SaveScores(GameState& g, Form1& w);
 
 // What a screen returns when it stops for quitting or for the way back to the title.

@@ -8,6 +8,7 @@
 
 #include "game/platform/platform.h"
 #include "game/platform/surface.h"
+#include "scores/high_scores.h"
 
 struct Script;
 struct ScriptRecorder;
@@ -47,8 +48,7 @@ struct HostSession {
     bool GoingToTitle = false;      // the wipe to the title plays: further clicks wait
     bool PlaybackEnded = false;     // a headless script has run out of events
     bool EndWhenPlaybackEnds = false;
-    std::string ScoresPath = "hiscr.hsc";
-    bool ScoresSaveFailed = false;  // told the player already; said again only after a success
+    HighScoreFile Scores;
     std::vector<InputEvent> PendingEvents;  // scratch, reused every wait
 };
 

@@ -6,6 +6,7 @@
 
 #include "physics/player_record.h"
 #include "render/effect_records.h"
+#include "scores/high_score_table.h"
 #include "stages/stage_segment.h"
 
 struct GameState {
@@ -28,8 +29,7 @@ struct GameState {
     int16_t TimeLimit = 0;
     int32_t TotalScore = 0;
     uint8_t DrawSettings = 0; // 1 afterimage, 2 impact circles, 4 wall impact
-    int32_t HighScorePoints[4][3] = {};
-    int16_t HighScoreStages[4][3] = {};
+    HighScoreTable HighScores;
     uint32_t LastTick = 0;
 
     // Kept here rather than in hidden statics, so that a game replays exactly.

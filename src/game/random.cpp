@@ -5,8 +5,10 @@
 // splitmix64: small, fast, and its whole state is one number in GameState.
 void SeedRandom(GameState& g, uint64_t seed) { g.RandomState = seed; }
 
-double NextRandom(GameState& g) {
-    uint64_t z = (g.RandomState += 0x9E3779B97F4A7C15ull);
+double NextRandom(GameState& g) { return NextRandom(g.RandomState); }
+
+double NextRandom(uint64_t& randomState) {
+    uint64_t z = (randomState += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;

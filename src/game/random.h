@@ -8,3 +8,5 @@ struct GameState;
 void SeedRandom(GameState& g, uint64_t seed);
 // Uniform in [0, 1).
 double NextRandom(GameState& g);
+// The same draw on the generator's state alone, for the parts that get only the generator.
+double NextRandom(uint64_t& randomState);

@@ -6,6 +6,7 @@
 #include "game/flow.h"
 #include "game/game_state.h"
 #include "game/pacing.h"
+#include "scores/high_scores.h"
 #include "screens/screens.h"
 #include "screens/text.h"
 #include "stages/stages.h"
@@ -64,7 +65,7 @@ Screen RunEndOfGame(GameState& g, Form1& w) {
     if (!Pause(g, w, 500)) return StopScreen(g, w);
     PrintOnBack(w.Pics, "最終スコア: " + std::to_string(g.TotalScore) + " pts.", 40, 20, RGB(120, 120, 120),
                 EndOfGameTextSize);
-    const int rank = RankTotalScore(g);
+    const int rank = RankTotalScore(g.HighScores, ScoreCategory(g), g.StageNumber, g.TotalScore);
     if (rank >= 0) {
         // Saved at once: quitting at "Press Space Key" must not lose the record just shown.
         SaveScores(g, w);
@@ -132,25 +133,9 @@ bool EndOvertime(GameState& g) {
     return remembered;
 }
 
-int RankTotalScore(GameState& g) {
-    int c;
-    if (g.GameMode == ModeFiveStages && g.Players[1].ComStrength <= 2) c = g.Players[1].ComStrength;
-    else if (g.GameMode == ModeFiveStocks) c = 3;
-    else return -1;
-    for (int r = 0; r < 3; ++r) {
-        const bool qualifies =
-            c == 3 ? g.StageNumber > g.HighScoreStages[3][r] ||
-                         (g.StageNumber == g.HighScoreStages[3][r] && g.TotalScore > g.HighScorePoints[3][r])
-                   : g.TotalScore > g.HighScorePoints[c][r];
-        if (!qualifies) continue;
-        for (int k = 1; k >= r; --k) {
-            g.HighScorePoints[c][k + 1] = g.HighScorePoints[c][k];
-            g.HighScoreStages[c][k + 1] = g.HighScoreStages[c][k];
-        }
-        g.HighScorePoints[c][r] = g.TotalScore;
-        g.HighScoreStages[c][r] = g.StageNumber;
-        return r;
-    }
+int ScoreCategory(const GameState& g) {
+    if (g.GameMode == ModeFiveStages && g.Players[1].ComStrength <= 2) return g.Players[1].ComStrength;
+    if (g.GameMode == ModeFiveStocks) return 3;
     return -1;
 }
 

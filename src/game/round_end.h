@@ -25,5 +25,6 @@ void BeginOvertime(GameState& g);
 // The end of an overtime match: GameMode gets the remembered mode back (0 if none).
 // Returns true when the mode was given back.
 bool EndOvertime(GameState& g);
-// Ranks TotalScore into the high-score table; returns the rank index 0..2, or -1.
-int RankTotalScore(GameState& g);
+// The high-score category of the game just finished (0..2 "5 Stages" by the computer's
+// strength, 3 "5 Stocks"), or -1 for a game that is not ranked.
+int ScoreCategory(const GameState& g);

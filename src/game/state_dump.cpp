@@ -156,7 +156,7 @@ std::string DumpStateJson(const GameState& g, const Form1& w) {
             j.Open('[');
             for (int r = 0; r < 3; ++r) {
                 j.Comma();
-                j.Number(table == 0 ? g.HighScorePoints[c][r] : g.HighScoreStages[c][r], false);
+                j.Number(table == 0 ? g.HighScores.HighScorePoints[c][r] : g.HighScores.HighScoreStages[c][r], false);
             }
             j.Close(']');
         }

@@ -1,16 +1,9 @@
 #include "scores/high_scores.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 
-#include "game/game_state.h"
+#include "game/platform/files.h"
 #include "game/random.h"
 
 // Encoding constants (declared in the header so tests can decode on their own):
@@ -31,8 +24,8 @@ constexpr int16_t DefaultStages[4][3] = {{2, 1, 1}, {2, 1, 1}, {2, 1, 1}, {1, 1,
 constexpr int32_t DefaultPoints[4][3] = {{135, 84, 33}, {142, 91, 40}, {149, 88, 57}, {316, 228, 82}};
 
 // A noise value in 0 .. count - 1, one draw of the game's generator.
-int DrawNoise(GameState& g, int count) {
-    return std::min(count - 1, static_cast<int>(NextRandom(g) * count));
+int DrawNoise(uint64_t& random, int count) {
+    return std::min(count - 1, static_cast<int>(NextRandom(random) * count));
 }
 
 // -1 when the character is no code of that encoding.
@@ -48,128 +41,76 @@ int DecodeSecond(unsigned char c) {
     return d <= 9 ? d : -1;
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
-// Reads at most MaxScoreFileBytes; false (with a reason) when the file cannot be read at all.
-bool ReadScoreFile(const std::string& path, std::string& text, bool& missing, std::string& why) {
-    missing = false;
-    // O_NONBLOCK: a named pipe put where the file should be must not stall start-up.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        why = ErrorText(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    text.assign(MaxScoreFileBytes, '\0');
-    size_t got = 0;
-    while (got < MaxScoreFileBytes) {
-        ssize_t n = ::read(fd, text.data() + got, MaxScoreFileBytes - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = ErrorText(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    text.resize(got);
-    // Cut off at the limit, the last line may look whole while it is not: drop it.
-    if (got == MaxScoreFileBytes) {
+// The file's text, read within its limit; the last line is dropped where the limit cut it.
+ReadStatus ReadScoreText(const std::string& path, std::string& text, std::string& why) {
+    ReadLimits limits;
+    limits.MaxBytes = MaxScoreFileBytes;
+    limits.CutLonger = true;
+    ReadStatus status = ReadWholeFile(path, limits, text, why);
+    if (status == ReadStatus::Read && text.size() == MaxScoreFileBytes) {
         size_t end = text.rfind('\n');
         text.resize(end == std::string::npos ? 0 : end + 1);
     }
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& text, std::string& why) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = ErrorText(errno);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes a temporary file beside the target and renames it over the target, so that a
-// crash, a full disk or a kill mid-save leaves either the old file or the new one.
-bool ReplaceFileAtomically(const std::string& path, const std::string& text, std::string& why) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target = path;
-    // Replace the file a link points to, not the link.
-    if (fs::is_symlink(target, ec)) {
-        target = fs::weakly_canonical(target, ec);
-        if (ec) {
-            why = ec.message();
-            return false;
-        }
-    }
-    std::string temp = target.string() + "." + std::to_string(::getpid()) + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        why = ErrorText(errno);
-        return false;
-    }
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, text, why);
-    if (ok && ::fsync(fd) != 0) {
-        why = ErrorText(errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        why = ErrorText(errno);
-        ok = false;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        why = ErrorText(errno);
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; the save has succeeded either way.
-    fs::path dir = target.parent_path();
-    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return status;
 }
 
 }  // namespace
 
-void SetDefaultHighScores(GameState& g) {
+void SetDefaultHighScores(HighScoreTable& t) {
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 3; ++r) {
-            g.HighScoreStages[c][r] = DefaultStages[c][r];
-            g.HighScorePoints[c][r] = DefaultPoints[c][r];
+            t.HighScoreStages[c][r] = DefaultStages[c][r];
+            t.HighScorePoints[c][r] = DefaultPoints[c][r];
         }
     }
 }
 
-std::string EncodeScoreRecord(GameState& g, int category, int rank) {
+int RankTotalScore(HighScoreTable& t, int category, int16_t stage, int32_t points) {
+    if (category < 0 || category > 3) return -1;
+    const int c = category;
+    for (int r = 0; r < 3; ++r) {
+        const bool qualifies =
+            c == 3 ? stage > t.HighScoreStages[3][r] ||
+                         (stage == t.HighScoreStages[3][r] && points > t.HighScorePoints[3][r])
+                   : points > t.HighScorePoints[c][r];
+        if (!qualifies) continue;
+        for (int k = 1; k >= r; --k) {
+            t.HighScorePoints[c][k + 1] = t.HighScorePoints[c][k];
+            t.HighScoreStages[c][k + 1] = t.HighScoreStages[c][k];
+        }
+        t.HighScorePoints[c][r] = points;
+        t.HighScoreStages[c][r] = stage;
+        return r;
+    }
+    return -1;
+}
+
+void MergeHighScores(HighScoreTable& mine, const HighScoreTable& base, const HighScoreTable& onDisk) {
+    HighScoreTable merged = onDisk;
+    for (int c = 0; c < 4; ++c) {
+        bool matched[3] = {false, false, false};
+        for (int r = 0; r < 3; ++r) {
+            const int16_t stage = mine.HighScoreStages[c][r];
+            const int32_t points = mine.HighScorePoints[c][r];
+            // An entry that was there before counts once; only what this copy added is new.
+            bool old = false;
+            for (int b = 0; b < 3 && !old; ++b) {
+                if (matched[b] || base.HighScoreStages[c][b] != stage || base.HighScorePoints[c][b] != points) continue;
+                matched[b] = old = true;
+            }
+            if (!old) RankTotalScore(merged, c, stage, points);
+        }
+    }
+    mine = merged;
+}
+
+std::string EncodeScoreRecord(const HighScoreTable& t, uint64_t& random, int category, int rank) {
     int stage = 0;
     int32_t points = 0;
     if (category >= 0 && category < 4 && rank >= 0 && rank < 3) {
         // Values the 9 digits cannot hold are stored as the nearest they can.
-        stage = std::clamp<int>(g.HighScoreStages[category][rank], 0, MaxScoreStage);
-        points = std::clamp<int32_t>(g.HighScorePoints[category][rank], 0, MaxScorePoints);
+        stage = std::clamp<int>(t.HighScoreStages[category][rank], 0, MaxScoreStage);
+        points = std::clamp<int32_t>(t.HighScorePoints[category][rank], 0, MaxScorePoints);
     }
     char digits[DigitCount];
     for (int i = 2; i >= 0; --i, stage /= 10) digits[i] = static_cast<char>(stage % 10);
@@ -177,8 +118,8 @@ std::string EncodeScoreRecord(GameState& g, int category, int rank) {
 
     std::string record;
     record.reserve(RecordLength);
-    for (char d : digits) record += static_cast<char>(ScoreOffset + d + ScoreStep * DrawNoise(g, ScoreStepNoise));
-    for (char d : digits) record += static_cast<char>(ScoreOffset + d * ScoreSpread + DrawNoise(g, ScoreSpread));
+    for (char d : digits) record += static_cast<char>(ScoreOffset + d + ScoreStep * DrawNoise(random, ScoreStepNoise));
+    for (char d : digits) record += static_cast<char>(ScoreOffset + d * ScoreSpread + DrawNoise(random, ScoreSpread));
     return record;
 }
 
@@ -200,22 +141,22 @@ void DecodeScoreRecord(std::string_view record, int16_t& stage, int32_t& points)
     points = p;
 }
 
-std::string FormatHighScoreText(GameState& g) {
+std::string FormatHighScoreText(const HighScoreTable& t, uint64_t& random) {
     std::string text;
     text.reserve(LineCount * (RecordLength + 4));
     for (int k = 0; k < LineCount; ++k) {
         text += '"';
-        text += EncodeScoreRecord(g, k / 3, k % 3);
+        text += EncodeScoreRecord(t, random, k / 3, k % 3);
         text += "\"\r\n";
     }
     return text;
 }
 
-void ReadHighScoreText(GameState& g, std::string_view text) {
+void ReadHighScoreText(HighScoreTable& t, std::string_view text) {
     size_t pos = 0;
     for (int k = 0; k < LineCount; ++k) {
-        int16_t& stage = g.HighScoreStages[k / 3][k % 3];
-        int32_t& points = g.HighScorePoints[k / 3][k % 3];
+        int16_t& stage = t.HighScoreStages[k / 3][k % 3];
+        int32_t& points = t.HighScorePoints[k / 3][k % 3];
         stage = 0;
         points = 0;
         if (pos >= text.size()) continue;  // a short file: the missing entries stay zero
@@ -229,29 +170,45 @@ void ReadHighScoreText(GameState& g, std::string_view text) {
     }
 }
 
-void LoadHighScores(GameState& g, const std::string& path) {
+void LoadHighScores(HighScoreTable& t, HighScoreFile& f) {
+    FolderLock lock;
+    LockFolderOf(f.Path, lock);
+    RemoveStaleTemporaries(f.Path);
     std::string text, why;
-    bool missing = false;
-    if (!ReadScoreFile(path, text, missing, why)) {
-        // A first start has no file yet; anything else deserves a word.
-        if (!missing)
-            std::cerr << "korrivanround: cannot read the high scores from \"" << path << "\" (" << why
-                      << "); using the default table.\n";
-        SetDefaultHighScores(g);
-        return;
-    }
-    ReadHighScoreText(g, text);
+    const ReadStatus status = ReadScoreText(f.Path, text, why);
+    UnlockFolder(lock);
+    f.LeftAlone = status == ReadStatus::Failed;
+    if (status == ReadStatus::Read) ReadHighScoreText(t, text);
+    else SetDefaultHighScores(t);
+    f.OnDisk = t;
+    // A first start has no file yet; anything else deserves a word.
+    if (f.LeftAlone)
+        std::cerr << "korrivanround: cannot read the high scores from \"" << f.Path << "\" (" << why
+                  << "); the file is left as it is and this run's records are kept in memory only.\n";
 }
 
-bool SaveHighScores(GameState& g, const std::string& path, std::string* error) {
-    std::string text = FormatHighScoreText(g);
-    std::string why;
-    if (ReplaceFileAtomically(path, text, why)) return true;
-    if (error) {
-        *error = "could not save the high scores to \"" + path + "\" (" + why + "); the file is left as it was.";
+bool SaveHighScores(HighScoreTable& t, uint64_t& random, HighScoreFile& f, std::string& error) {
+    error.clear();
+    if (f.LeftAlone) {
+        FormatHighScoreText(t, random);
         return false;
     }
-    std::cerr << "korrivanround: could not save the high scores to \"" << path << "\" (" << why
-              << "); the file is left as it was.\n";
+    FolderLock lock;
+    LockFolderOf(f.Path, lock);
+    std::string text, why;
+    const ReadStatus status = ReadScoreText(f.Path, text, why);
+    if (status == ReadStatus::Read) {
+        HighScoreTable onDisk;
+        ReadHighScoreText(onDisk, text);
+        if (!(onDisk == f.OnDisk)) MergeHighScores(t, f.OnDisk, onDisk);
+    }
+    text = FormatHighScoreText(t, random);
+    const bool saved = status != ReadStatus::Failed && ReplaceFile(f.Path, text, why);
+    UnlockFolder(lock);
+    if (saved) {
+        f.OnDisk = t;
+        return true;
+    }
+    error = "could not save the high scores to \"" + f.Path + "\" (" + why + "); the file is left as it was.";
     return false;
 }

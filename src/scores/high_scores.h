@@ -1,4 +1,4 @@
-// The high-score table and the file it outlives the program in.
+// The high-score table's ranking, its file format and the file it outlives the program in.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-struct GameState;
+#include "scores/high_score_table.h"
 
 constexpr const char* DefaultScoresPath = "hiscr.hsc";
 
@@ -24,16 +24,37 @@ constexpr int32_t MaxScorePoints = 999999;
 // leaves room for damaged lines without ever reading a huge file whole.
 constexpr size_t MaxScoreFileBytes = 4096;
 
-void SetDefaultHighScores(GameState& g);
-// Reads the table from `path`; problems are reported once on stderr.
-void LoadHighScores(GameState& g, const std::string& path);
-// Writes the table to `path` without ever leaving a broken file; false if it failed.
-// The reason goes to `error` when given, else to stderr.
-bool SaveHighScores(GameState& g, const std::string& path, std::string* error = nullptr);
-std::string EncodeScoreRecord(GameState& g, int category, int rank);
-void DecodeScoreRecord(std::string_view record, int16_t& stage, int32_t& points);
+void SetDefaultHighScores(HighScoreTable& t);
 
-// The file's whole text for the current table, with fresh noise.
-std::string FormatHighScoreText(GameState& g);
+// Ranks a finished game into `category` (stage and points; the stage counts in category 3
+// only). Returns its rank 0..2, or -1 when it does not make the table.
+int RankTotalScore(HighScoreTable& t, int category, int16_t stage, int32_t points);
+// Another copy of the game changed the file from `base` (what this copy last read or wrote)
+// to `onDisk`: the entries `mine` gained since `base` are ranked into `onDisk`.
+void MergeHighScores(HighScoreTable& mine, const HighScoreTable& base, const HighScoreTable& onDisk);
+
+// The noise of the encodings is drawn from the game's generator state `random`.
+std::string EncodeScoreRecord(const HighScoreTable& t, uint64_t& random, int category, int rank);
+void DecodeScoreRecord(std::string_view record, int16_t& stage, int32_t& points);
+// The file's whole text for the table, with fresh noise.
+std::string FormatHighScoreText(const HighScoreTable& t, uint64_t& random);
 // Fills the table from a file's text: bad or missing lines give zeroed entries.
-void ReadHighScoreText(GameState& g, std::string_view text);
+void ReadHighScoreText(HighScoreTable& t, std::string_view text);
+
+// The score file of one run.
+struct HighScoreFile {
+    std::string Path = DefaultScoresPath;
+    HighScoreTable OnDisk;     // the table as this copy last read or wrote it
+    bool LeftAlone = false;    // it could not be read at start-up: never written this run
+    bool FailureTold = false;  // a failed save was told; said again only after a success
+};
+
+// Reads the table at start-up (after removing temporaries a killed copy left). A missing file
+// gives the default table; a file that cannot be read gives it too, is told once on stderr,
+// and is left alone for the rest of the run.
+void LoadHighScores(HighScoreTable& t, HighScoreFile& f);
+// Under the folder's lock: merges what another copy saved since, then replaces the file
+// whole. The noise is drawn even when nothing can be written, so that a game runs the same
+// with or without a usable file. False when not saved; the reason goes to `error` (empty
+// when the file is left alone, which was told at start-up).
+bool SaveHighScores(HighScoreTable& t, uint64_t& random, HighScoreFile& f, std::string& error);

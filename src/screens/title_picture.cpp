@@ -48,10 +48,10 @@ void DrawRecordsPage(const GameState& g, Pictures& pics, int c) {
         const double y = 135 + 20 * r;
         PrintOnLogo(pics, RankNames[r], 50, y, RGB(60, 60, 60), 12);
         // Right-aligned by counting characters, the sign of a negative number included.
-        const std::string points = std::to_string(g.HighScorePoints[c][r]);
+        const std::string points = std::to_string(g.HighScores.HighScorePoints[c][r]);
         const double x = 150 - 9 * static_cast<double>(points.size());
         PrintOnLogo(pics, points + " pts.", x, y, RGB(60, 60, 60), 12);
-        const int16_t stage = g.HighScoreStages[c][r];
+        const int16_t stage = g.HighScores.HighScoreStages[c][r];
         const std::string stageText = (c <= 2 && stage == 6) ? std::string("All Clear") : "Stage " + std::to_string(stage);
         PrintOnLogo(pics, stageText, 210, y, RGB(60, 60, 60), 12);
     }

@@ -22,13 +22,7 @@ void Fail(const char* what) {
     std::abort();
 }
 
-bool SameTable(const GameState& a, const GameState& b) {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 3; ++r)
-            if (a.HighScoreStages[c][r] != b.HighScoreStages[c][r] || a.HighScorePoints[c][r] != b.HighScorePoints[c][r])
-                return false;
-    return true;
-}
+bool SameTable(const GameState& a, const GameState& b) { return a.HighScores == b.HighScores; }
 
 }  // namespace
 
@@ -40,19 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Stale values from the previous input must not survive a load.
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 3; ++r) {
-            loaded->HighScoreStages[c][r] = -1;
-            loaded->HighScorePoints[c][r] = -1;
+            loaded->HighScores.HighScoreStages[c][r] = -1;
+            loaded->HighScores.HighScorePoints[c][r] = -1;
         }
-    ReadHighScoreText(*loaded, text);
+    ReadHighScoreText(loaded->HighScores, text);
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 3; ++r) {
-            int16_t s = loaded->HighScoreStages[c][r];
-            int32_t p = loaded->HighScorePoints[c][r];
+            int16_t s = loaded->HighScores.HighScoreStages[c][r];
+            int32_t p = loaded->HighScores.HighScorePoints[c][r];
             if (s < 0 || s > MaxScoreStage || p < 0 || p > MaxScorePoints) Fail("entry out of range");
         }
 
     SeedRandom(*loaded, size);
-    std::string saved = FormatHighScoreText(*loaded);
+    std::string saved = FormatHighScoreText(loaded->HighScores, loaded->RandomState);
     if (saved.size() != 12 * 22) Fail("saved text has the wrong size");
     for (size_t i = 0; i < saved.size(); ++i) {
         size_t col = i % 22;
@@ -63,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         : ch >= 33 && ch <= 126 && ch != '"';
         if (!ok) Fail("saved text out of shape");
     }
-    ReadHighScoreText(*again, saved);
+    ReadHighScoreText(again->HighScores, saved);
     if (!SameTable(*loaded, *again)) Fail("table changed across a save and a load");
 
     // The same bytes as a file: read within its limit, they load as the text did.
@@ -72,12 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool removedAtExit = std::atexit([] { std::filesystem::remove(path); }) == 0;
     (void)removedAtExit;
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(size));
-    LoadHighScores(*again, path);
+    HighScoreFile file;
+    file.Path = path;
+    LoadHighScores(again->HighScores, file);
     if (size < MaxScoreFileBytes && !SameTable(*loaded, *again)) Fail("file and text load differently");
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 3; ++r) {
-            int16_t s = again->HighScoreStages[c][r];
-            int32_t p = again->HighScorePoints[c][r];
+            int16_t s = again->HighScores.HighScoreStages[c][r];
+            int32_t p = again->HighScores.HighScorePoints[c][r];
             if (s < 0 || s > MaxScoreStage || p < 0 || p > MaxScorePoints) Fail("file entry out of range");
         }
     return 0;

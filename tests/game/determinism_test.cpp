@@ -73,7 +73,7 @@ TEST(Determinism, ARecordedScriptPlaysTheSameTwice) {
     std::string dirs[2] = {MakeTempDir("a"), MakeTempDir("b")};
     for (const std::string& dir : dirs) {
         HeadlessGame game;
-        game.W().Host.ScoresPath = dir + "/hiscr.hsc";
+        game.W().Host.Scores.Path = dir + "/hiscr.hsc";
         game.Play(MashedGameScript(dir));
     }
     auto read = [](const std::string& path) {

@@ -84,14 +84,14 @@ TEST(Faults, ClosingFromEveryScreenEndsPromptlyWithTheScoresIntact) {
         EXPECT_NE(ReadFile(dir + "/at.json").find(std::string("\"Screen\":\"") + c.ScreenAtClose + "\""),
                   std::string::npos)
             << c.Name << ": closed where intended";
-        std::string text = ReadFile(game.W().Host.ScoresPath);
+        std::string text = ReadFile(game.W().Host.Scores.Path);
         EXPECT_TRUE(HasScoreFileShape(text)) << c.Name;
         GameState reread;
-        LoadHighScores(reread, game.W().Host.ScoresPath);
+        reread.HighScores = ReadScoresFile(game.W().Host.Scores.Path);
         for (int cat = 0; cat < 4; ++cat)
             for (int r = 0; r < 3; ++r) {
-                EXPECT_EQ(reread.HighScorePoints[cat][r], game.G().HighScorePoints[cat][r]) << c.Name;
-                EXPECT_EQ(reread.HighScoreStages[cat][r], game.G().HighScoreStages[cat][r]) << c.Name;
+                EXPECT_EQ(reread.HighScores.HighScorePoints[cat][r], game.G().HighScores.HighScorePoints[cat][r]) << c.Name;
+                EXPECT_EQ(reread.HighScores.HighScoreStages[cat][r], game.G().HighScores.HighScoreStages[cat][r]) << c.Name;
             }
     }
 }
@@ -115,24 +115,9 @@ TEST(Faults, ClosingTheEndOfGameScreenKeepsTheNewRecord) {
     game.W().Host.Playback = &game.Events;
     EXPECT_EQ(RunRoundEnd(g, game.W()), Screen::Quit);
     GameState reread;
-    LoadHighScores(reread, game.W().Host.ScoresPath);
-    EXPECT_EQ(reread.HighScorePoints[1][0], 5000);
-    EXPECT_EQ(reread.HighScoreStages[1][0], 3);
-}
-
-struct BinaryRun {
-    int Code = -1;
-    std::string Output;
-};
-
-BinaryRun RunBinary(const std::string& env, const std::string& args) {
-    std::string out = MakeTempDir("out") + "/out.txt";
-    std::string cmd = env + " " + KORRIVAN_BINARY + " " + args + " >" + out + " 2>&1";
-    int status = std::system(cmd.c_str());
-    BinaryRun r;
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Output = ReadFile(out);
-    return r;
+    reread.HighScores = ReadScoresFile(game.W().Host.Scores.Path);
+    EXPECT_EQ(reread.HighScores.HighScorePoints[1][0], 5000);
+    EXPECT_EQ(reread.HighScores.HighScoreStages[1][0], 3);
 }
 
 int CountLines(const std::string& text, const std::string& part) {

@@ -60,7 +60,7 @@ TEST(GameCourse, LostFiveStagesGameEndsAtTheTitle) {
     EXPECT_EQ(run.At(title, "MenuGotitleEnabled"), 0);
     EXPECT_EQ(run.At(title, "TotalScore"), 0);
     const int32_t defaults[3] = {135, 84, 33};
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(run.Game.G().HighScorePoints[0][r], defaults[r]) << "a score of 0 is not ranked";
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(run.Game.G().HighScores.HighScorePoints[0][r], defaults[r]) << "a score of 0 is not ranked";
 }
 
 }  // namespace

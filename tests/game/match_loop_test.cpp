@@ -173,7 +173,7 @@ TEST(HeadlessRun, BenchmarkedDemoPlaysTheGamesMatches) {
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
     InitForm(*w, &os, &TestGlyphs());
-    w->Host.ScoresPath = dir + "/b.hsc";
+    w->Host.Scores.Path = dir + "/b.hsc";
     StartOptions start;
     start.Seed = seed;
     start.Demo = true;

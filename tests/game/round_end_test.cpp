@@ -40,7 +40,7 @@ struct RoundEndRun {
 
     explicit RoundEndRun(const std::string& name) : Run(name), G(Run.Game.G()), W(Run.Game.W()) {
         SetDefaultGameState(G);
-        SetDefaultHighScores(G);
+        SetDefaultHighScores(G.HighScores);
         G.StockSetting = 6;
         G.TimeLimit = 120;
         W.Host.Menu.GotitleEnabled = true;  // a mode was chosen
@@ -54,7 +54,7 @@ struct RoundEndRun {
         Run.ReadDumps(dumps);
         return next;
     }
-    bool ScoresFileExists() const { return std::filesystem::exists(W.Host.ScoresPath); }
+    bool ScoresFileExists() const { return std::filesystem::exists(W.Host.Scores.Path); }
 };
 
 TEST(MatchResultRules, DecideTheResult) {
@@ -160,26 +160,26 @@ TEST(Ranking, RanksIntoTheCategoryOfTheGame) {
     };
     for (const Case& c : cases) {
         GameState g;
-        SetDefaultHighScores(g);
+        SetDefaultHighScores(g.HighScores);
         g.GameMode = c.Mode;
         g.Players[1].ComStrength = c.Strength;
         g.StageNumber = c.Stage;
         g.TotalScore = c.Total;
         const int category = c.Mode == ModeFiveStocks ? 3 : c.Strength;
         for (int r = 0; r < 3; ++r) {
-            g.HighScoreStages[category][r] = c.Before[r].Stage;
-            g.HighScorePoints[category][r] = c.Before[r].Points;
+            g.HighScores.HighScoreStages[category][r] = c.Before[r].Stage;
+            g.HighScores.HighScorePoints[category][r] = c.Before[r].Points;
         }
         GameState before = g;
-        EXPECT_EQ(RankTotalScore(g), c.Rank) << c.Name;
+        EXPECT_EQ(RankTotalScore(g.HighScores, ScoreCategory(g), g.StageNumber, g.TotalScore), c.Rank) << c.Name;
         for (int r = 0; r < 3; ++r) {
-            EXPECT_EQ(g.HighScoreStages[category][r], c.After[r].Stage) << c.Name << ", rank " << r;
-            EXPECT_EQ(g.HighScorePoints[category][r], c.After[r].Points) << c.Name << ", rank " << r;
+            EXPECT_EQ(g.HighScores.HighScoreStages[category][r], c.After[r].Stage) << c.Name << ", rank " << r;
+            EXPECT_EQ(g.HighScores.HighScorePoints[category][r], c.After[r].Points) << c.Name << ", rank " << r;
         }
         for (int other = 0; other < 4; ++other) {
             if (other == category) continue;
             for (int r = 0; r < 3; ++r)
-                EXPECT_EQ(g.HighScorePoints[other][r], before.HighScorePoints[other][r]) << c.Name << ": other categories";
+                EXPECT_EQ(g.HighScores.HighScorePoints[other][r], before.HighScores.HighScorePoints[other][r]) << c.Name << ": other categories";
         }
     }
 }
@@ -365,13 +365,13 @@ TEST(EndOfGame, RankedAndSavedBeforeSpaceIsPressed) {
         EXPECT_EQ(run.W.Host.WaitCount, keyWait + 10) << c.Name << ": one poll a frame until the close";
         EXPECT_EQ(run.G.TotalScore, c.Total + c.F.Points0) << c.Name;
         GameState saved;
-        LoadHighScores(saved, run.W.Host.ScoresPath);
+        saved.HighScores = ReadScoresFile(run.W.Host.Scores.Path);
         for (int r = 0; r < 3; ++r) {
-            EXPECT_EQ(run.G.HighScoreStages[c.Category][r], c.After[r].Stage) << c.Name << ", rank " << r;
-            EXPECT_EQ(run.G.HighScorePoints[c.Category][r], c.After[r].Points) << c.Name << ", rank " << r;
+            EXPECT_EQ(run.G.HighScores.HighScoreStages[c.Category][r], c.After[r].Stage) << c.Name << ", rank " << r;
+            EXPECT_EQ(run.G.HighScores.HighScorePoints[c.Category][r], c.After[r].Points) << c.Name << ", rank " << r;
             if (c.Rank >= 0) {
-                EXPECT_EQ(saved.HighScoreStages[c.Category][r], c.After[r].Stage) << c.Name << ": in the file";
-                EXPECT_EQ(saved.HighScorePoints[c.Category][r], c.After[r].Points) << c.Name << ": in the file";
+                EXPECT_EQ(saved.HighScores.HighScoreStages[c.Category][r], c.After[r].Stage) << c.Name << ": in the file";
+                EXPECT_EQ(saved.HighScores.HighScorePoints[c.Category][r], c.After[r].Points) << c.Name << ": in the file";
             }
         }
         EXPECT_EQ(run.ScoresFileExists(), c.Rank >= 0) << c.Name << ": saved only when ranked";
@@ -419,7 +419,7 @@ TEST(EndOfGame, BackToTitleAbandonsWithoutRanking) {
         EXPECT_EQ(run.G.TotalScore, c.Total) << c.Name;
         EXPECT_EQ(run.G.GameMode, 0) << c.Name;
         for (int r = 0; r < 3; ++r)
-            EXPECT_EQ(run.G.HighScorePoints[2][r], before.HighScorePoints[2][r]) << c.Name << ": nothing ranked";
+            EXPECT_EQ(run.G.HighScores.HighScorePoints[2][r], before.HighScores.HighScorePoints[2][r]) << c.Name << ": nothing ranked";
         EXPECT_FALSE(run.ScoresFileExists()) << c.Name;
     }
 }

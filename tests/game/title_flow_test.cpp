@@ -84,8 +84,8 @@ TEST(TitleFlow, RecordsPagesTurnBothWaysAndBlockTheMenuKeys) {
         run.Play(Hold(c.Key, 1, c.Until), {});
         for (int cat = 0; cat < 4; ++cat)
             for (int r = 0; r < 3; ++r) {
-                reference.G().HighScorePoints[cat][r] = run.Game.G().HighScorePoints[cat][r];
-                reference.G().HighScoreStages[cat][r] = run.Game.G().HighScoreStages[cat][r];
+                reference.G().HighScores.HighScorePoints[cat][r] = run.Game.G().HighScores.HighScorePoints[cat][r];
+                reference.G().HighScores.HighScoreStages[cat][r] = run.Game.G().HighScores.HighScoreStages[cat][r];
             }
         DrawTitleScreen(reference.G(), reference.W().Pics, 0, 0, c.Page);
         EXPECT_TRUE(reference.W().Pics.PicMain.Pixels == run.Game.W().Pics.PicMain.Pixels) << c.Name << ": page " << int(c.Page);

@@ -1,8 +1,13 @@
 #include "scores/high_scores.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -36,21 +41,22 @@ void PrintTo(const Table& t, std::ostream* os) {
     for (int k = 0; k < 12; ++k) *os << (k ? " " : "") << t.Stages[k / 3][k % 3] << "/" << t.Points[k / 3][k % 3];
 }
 
-Table TableOf(const GameState& g) {
+Table TableOf(const HighScoreTable& h) {
     Table t;
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 3; ++r) {
-            t.Stages[c][r] = g.HighScoreStages[c][r];
-            t.Points[c][r] = g.HighScorePoints[c][r];
+            t.Stages[c][r] = h.HighScoreStages[c][r];
+            t.Points[c][r] = h.HighScorePoints[c][r];
         }
     return t;
 }
+Table TableOf(const GameState& g) { return TableOf(g.HighScores); }
 
 void SetTable(GameState& g, const Table& t) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 3; ++r) {
-            g.HighScoreStages[c][r] = t.Stages[c][r];
-            g.HighScorePoints[c][r] = t.Points[c][r];
+            g.HighScores.HighScoreStages[c][r] = t.Stages[c][r];
+            g.HighScores.HighScorePoints[c][r] = t.Points[c][r];
         }
 }
 
@@ -109,7 +115,7 @@ std::vector<std::string> Split(const std::string& text) {
 std::vector<std::string> KnownLines(uint64_t seed = 7) {
     auto g = NewState(seed);
     SetTable(*g, KnownTable);
-    return Split(FormatHighScoreText(*g));
+    return Split(FormatHighScoreText(g->HighScores, g->RandomState));
 }
 
 std::string Join(const std::vector<std::string>& lines, size_t count = 12) {
@@ -134,11 +140,25 @@ int SecondDigit(unsigned char c) { return (c - ScoreOffset) / ScoreSpread; }
 
 // Loads `path`, returning the table and what was said on stderr.
 Table LoadCapturing(const std::string& path, std::string& said) {
-    auto g = NewState(1);
+    HighScoreTable t;
+    HighScoreFile f;
+    f.Path = path;
     ::testing::internal::CaptureStderr();
-    LoadHighScores(*g, path);
+    LoadHighScores(t, f);
     said = ::testing::internal::GetCapturedStderr();
-    return TableOf(*g);
+    return TableOf(t);
+}
+
+// Saves as a copy of the game that has just read the file: nothing to merge.
+bool SaveTable(GameState& g, const std::string& path, std::string& error) {
+    HighScoreFile f;
+    f.Path = path;
+    ReadHighScoreText(f.OnDisk, ReadBytes(path));
+    return SaveHighScores(g.HighScores, g.RandomState, f, error);
+}
+bool SaveTable(GameState& g, const std::string& path) {
+    std::string error;
+    return SaveTable(g, path, error);
 }
 
 size_t LineCount(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
@@ -149,7 +169,7 @@ TEST(HighScoreFile, FreshDirectoryGetsTheDefaultsAndTheTableSurvivesTheNextRun) 
     std::string path;
     {
         HeadlessGame game;
-        path = game.W().Host.ScoresPath;
+        path = game.W().Host.Scores.Path;
         ASSERT_FALSE(fs::exists(path));
         game.Play("1 close\n");
         EXPECT_EQ(TableOf(game.G()), DefaultTable);
@@ -161,8 +181,8 @@ TEST(HighScoreFile, FreshDirectoryGetsTheDefaultsAndTheTableSurvivesTheNextRun) 
     HeadlessGame game;  // (makes its own fresh directory, so write the file after it)
     auto other = NewState(99);
     SetTable(*other, KnownTable);
-    ASSERT_TRUE(SaveHighScores(*other, path));
-    game.W().Host.ScoresPath = path;
+    ASSERT_TRUE(SaveTable(*other, path));
+    game.W().Host.Scores.Path = path;
     game.Play("1 close\n");
     EXPECT_EQ(TableOf(game.G()), KnownTable);
 }
@@ -184,9 +204,9 @@ TEST(HighScoreRecord, DigitStringOfBothEncodings) {
     };
     auto g = NewState(3);
     for (const Case& c : cases) {
-        g->HighScoreStages[2][1] = static_cast<int16_t>(c.Stage);
-        g->HighScorePoints[2][1] = c.Points;
-        std::string record = EncodeScoreRecord(*g, 2, 1);
+        g->HighScores.HighScoreStages[2][1] = static_cast<int16_t>(c.Stage);
+        g->HighScores.HighScorePoints[2][1] = c.Points;
+        std::string record = EncodeScoreRecord(g->HighScores, g->RandomState, 2, 1);
         ASSERT_EQ(record.size(), 18u);
         std::string a, b;
         for (int i = 0; i < 9; ++i) {
@@ -234,8 +254,8 @@ TEST(HighScoreFile, TwoSavesOfOneTableDifferButLoadTheSame) {
     std::string dir = MakeTempDir("twice");
     auto g = NewState(11);
     SetTable(*g, KnownTable);
-    ASSERT_TRUE(SaveHighScores(*g, dir + "/one.hsc"));
-    ASSERT_TRUE(SaveHighScores(*g, dir + "/two.hsc"));
+    ASSERT_TRUE(SaveTable(*g, dir + "/one.hsc"));
+    ASSERT_TRUE(SaveTable(*g, dir + "/two.hsc"));
     std::string one = ReadBytes(dir + "/one.hsc"), two = ReadBytes(dir + "/two.hsc");
     ASSERT_EQ(one.size(), two.size());
     size_t differing = 0;
@@ -262,7 +282,7 @@ TEST(HighScoreFile, WrittenFileAlwaysHasTheDocumentedShape) {
     auto g = NewState(5);
     for (int save = 0; save < 100; ++save) {
         SetTable(*g, save % 2 ? wild : KnownTable);
-        ASSERT_TRUE(SaveHighScores(*g, path));
+        ASSERT_TRUE(SaveTable(*g, path));
         std::string text = ReadBytes(path);
         ASSERT_EQ(text.size(), 12u * 22u) << text;
         for (int k = 0; k < 12; ++k) {
@@ -347,12 +367,13 @@ TEST(HighScoreFile, DamagedInputsKeepEveryGoodEntry) {
             EXPECT_NE(said.find(path), std::string::npos) << c.Name << ": " << said;
         }
     }
-    // A path through a regular file cannot be opened either.
+    // A path through a regular file names no file: the defaults as on a first start, said
+    // nothing of until a save fails.
     std::string dir = MakeTempDir("notadir");
     WriteBytes(dir + "/file", good);
     std::string said;
     EXPECT_EQ(LoadCapturing(dir + "/file/hiscr.hsc", said), DefaultTable);
-    EXPECT_EQ(LineCount(said), 1u) << said;
+    EXPECT_EQ(said, "");
 }
 
 TEST(HighScoreFile, FailedSaveLeavesEverythingAsItWas) {
@@ -383,12 +404,11 @@ TEST(HighScoreFile, FailedSaveLeavesEverythingAsItWas) {
         std::vector<std::string> before = DirEntries(dir);
         auto g = NewState(2);
         SetTable(*g, KnownTable);
-        ::testing::internal::CaptureStderr();
-        bool saved = SaveHighScores(*g, path);
-        std::string said = ::testing::internal::GetCapturedStderr();
+        std::string said;
+        bool saved = SaveTable(*g, path, said);
         EXPECT_FALSE(saved) << c.Name;
-        EXPECT_EQ(LineCount(said), 1u) << c.Name << ": " << said;
-        EXPECT_NE(said.find(path), std::string::npos) << c.Name << ": " << said;
+        EXPECT_NE(said.find("could not save the high scores to \"" + path + "\""), std::string::npos)
+            << c.Name << ": " << said;
         EXPECT_EQ(DirEntries(dir), before) << c.Name;  // no temporary left behind
         if (c.Kept) {
             EXPECT_EQ(ReadBytes(dir + "/" + c.Kept), "keep me") << c.Name;
@@ -403,7 +423,7 @@ TEST(HighScoreFileDeathTest, DiskFullMidSaveKeepsTheOldFile) {
     std::string path = dir + "/hiscr.hsc";
     auto g = NewState(4);
     SetTable(*g, KnownTable);
-    ASSERT_TRUE(SaveHighScores(*g, path));
+    ASSERT_TRUE(SaveTable(*g, path));
     const std::string old = ReadBytes(path);
     SetTable(*g, DefaultTable);
     EXPECT_EXIT(
@@ -413,7 +433,10 @@ TEST(HighScoreFileDeathTest, DiskFullMidSaveKeepsTheOldFile) {
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 100;
             setrlimit(RLIMIT_FSIZE, &limit);
-            std::exit(SaveHighScores(*g, path) ? 0 : 3);
+            std::string error;
+            if (SaveTable(*g, path, error)) std::exit(0);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(3);
         },
         ::testing::ExitedWithCode(3), "could not save the high scores");
     EXPECT_EQ(ReadBytes(path), old);
@@ -430,10 +453,326 @@ TEST(HighScoreFile, SaveThroughALinkReplacesTheFileAndKeepsItsMode) {
     fs::create_symlink("real.hsc", link);
     auto g = NewState(8);
     SetTable(*g, KnownTable);
-    ASSERT_TRUE(SaveHighScores(*g, link));
+    ASSERT_TRUE(SaveTable(*g, link));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     std::string said;
     EXPECT_EQ(LoadCapturing(real, said), KnownTable);
     EXPECT_EQ(DirEntries(dir), (std::vector<std::string>{"hiscr.hsc", "real.hsc"}));
+}
+
+TEST(HighScoreMerge, EntriesAnotherCopySavedAreRankedWithThisCopysNewOnes) {
+    using Entries = std::vector<std::pair<int16_t, int32_t>>;  // category 0 and category 3, 3 each
+    struct Case {
+        const char* Name;
+        Entries Base, Mine, OnDisk, Expected;
+    };
+    const Case cases[] = {
+        {"the other copy ranked in another category",
+         {{2, 135}, {1, 84}, {1, 33}, {1, 316}, {1, 228}, {1, 82}},
+         {{2, 135}, {1, 84}, {1, 33}, {4, 10}, {1, 316}, {1, 228}},
+         {{5, 900}, {2, 135}, {1, 84}, {1, 316}, {1, 228}, {1, 82}},
+         {{5, 900}, {2, 135}, {1, 84}, {4, 10}, {1, 316}, {1, 228}}},
+        {"both ranked in one category",
+         {{2, 135}, {1, 84}, {1, 33}, {1, 316}, {1, 228}, {1, 82}},
+         {{3, 500}, {2, 135}, {1, 84}, {1, 316}, {1, 228}, {1, 82}},
+         {{2, 135}, {2, 100}, {1, 84}, {1, 316}, {1, 228}, {1, 82}},
+         {{3, 500}, {2, 135}, {2, 100}, {1, 316}, {1, 228}, {1, 82}}},
+        {"equal results of both copies are two records",
+         {{2, 135}, {1, 84}, {1, 33}, {1, 316}, {1, 228}, {1, 82}},
+         {{3, 500}, {2, 135}, {1, 84}, {1, 316}, {1, 228}, {1, 82}},
+         {{3, 500}, {2, 135}, {1, 84}, {1, 316}, {1, 228}, {1, 82}},
+         {{3, 500}, {3, 500}, {2, 135}, {1, 316}, {1, 228}, {1, 82}}},
+        {"nothing new here: the file's table wins, zeroed entries too",
+         {{2, 135}, {1, 84}, {1, 33}, {1, 316}, {1, 228}, {1, 82}},
+         {{2, 135}, {1, 84}, {1, 33}, {1, 316}, {1, 228}, {1, 82}},
+         {{0, 0}, {1, 84}, {1, 33}, {1, 316}, {0, 0}, {1, 82}},
+         {{0, 0}, {1, 84}, {1, 33}, {1, 316}, {0, 0}, {1, 82}}},
+        {"5 Stocks ranks the stage first",
+         {{2, 135}, {1, 84}, {1, 33}, {1, 316}, {1, 228}, {1, 82}},
+         {{2, 135}, {1, 84}, {1, 33}, {2, 5}, {1, 316}, {1, 228}},
+         {{2, 135}, {1, 84}, {1, 33}, {1, 999}, {1, 316}, {1, 228}},
+         {{2, 135}, {1, 84}, {1, 33}, {2, 5}, {1, 999}, {1, 316}}},
+    };
+    auto fill = [](const Entries& e) {
+        HighScoreTable t;
+        SetDefaultHighScores(t);
+        for (int i = 0; i < 6; ++i) {
+            int c = i < 3 ? 0 : 3;
+            t.HighScoreStages[c][i % 3] = e[i].first;
+            t.HighScorePoints[c][i % 3] = e[i].second;
+        }
+        return t;
+    };
+    for (const Case& c : cases) {
+        HighScoreTable mine = fill(c.Mine);
+        MergeHighScores(mine, fill(c.Base), fill(c.OnDisk));
+        EXPECT_EQ(TableOf(mine), TableOf(fill(c.Expected))) << c.Name;
+    }
+}
+
+namespace {
+
+// Runs `body` in a child process; returns its exit code (-1 when it was killed).
+int InChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t CountTemporaries(const std::string& dir) {
+    size_t n = 0;
+    for (const std::string& name : DirEntries(dir)) n += name.size() > 4 && name.ends_with(".tmp");
+    return n;
+}
+
+}  // namespace
+
+// Two copies of the game save in one folder at once: each keeps ranking its own records, and
+// the file ends with the best of both.
+TEST(HighScoreFile, TwoCopiesSavingInOneFolderLoseNoRecord) {
+    const std::string path = MakeTempDir("two") + "/hiscr.hsc";
+    constexpr int Saves = 100;
+    auto copy = [&](int who) {
+        return [&, who] {
+            auto g = NewState(100 + who);
+            HighScoreFile f;
+            f.Path = path;
+            LoadHighScores(g->HighScores, f);
+            std::string error;
+            for (int i = 1; i <= Saves; ++i) {
+                // Its own category, and one both copies fight over.
+                RankTotalScore(g->HighScores, who, 1, 1000 + i);
+                RankTotalScore(g->HighScores, 3, static_cast<int16_t>(2 + i), who);
+                if (!SaveHighScores(g->HighScores, g->RandomState, f, error)) return 1;
+            }
+            return 0;
+        };
+    };
+    std::fflush(nullptr);
+    pid_t a = ::fork();
+    if (a == 0) ::_exit(copy(0)());
+    const int b = InChild(copy(1));
+    int status = 0;
+    ::waitpid(a, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(b, 0);
+    std::string said;
+    Table expected = DefaultTable;
+    for (int who = 0; who < 2; ++who)
+        for (int r = 0; r < 3; ++r) {
+            expected.Stages[who][r] = 1;
+            expected.Points[who][r] = 1000 + Saves - r;
+        }
+    const std::pair<int16_t, int32_t> best[3] = {{2 + Saves, 1}, {2 + Saves, 0}, {1 + Saves, 1}};
+    for (int r = 0; r < 3; ++r) {
+        expected.Stages[3][r] = best[r].first;
+        expected.Points[3][r] = best[r].second;
+    }
+    EXPECT_EQ(LoadCapturing(path, said), expected);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(CountTemporaries(fs::path(path).parent_path()), 0u);
+}
+
+// Copies killed at any moment of a save leave the old file or the new one, and the next
+// start clears the temporaries they left, but none that a running copy is writing.
+TEST(HighScoreFile, KilledSavesLeaveAWholeFileAndStartUpClearsTheirTemporaries) {
+    const std::string dir = MakeTempDir("killed");
+    const std::string path = dir + "/hiscr.hsc";
+    auto g = NewState(6);
+    SetTable(*g, KnownTable);
+    ASSERT_TRUE(SaveTable(*g, path));
+    for (int kill = 0; kill < 60; ++kill) {
+        std::fflush(nullptr);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            HighScoreFile f;
+            f.Path = path;
+            f.OnDisk = g->HighScores;
+            std::string error;
+            for (;;) SaveHighScores(g->HighScores, g->RandomState, f, error);
+        }
+        ::usleep(static_cast<useconds_t>(200 + kill * 37 % 900));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        std::string text = ReadBytes(path);
+        ASSERT_EQ(text.size(), 12u * 22u) << "after kill " << kill;
+    }
+    // What a running copy is writing, a foreign pattern and another file's temporary stay.
+    const std::string writing = path + ".abcdefghijkl.tmp";
+    WriteBytes(writing, "being written");
+    int held = ::open(writing.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    WriteBytes(path + ".12345.tmp", "old pattern");
+    WriteBytes(dir + "/other.hsc.abcdefghijkl.tmp", "someone else's");
+    fs::create_symlink("hiscr.hsc", path + ".linklinklink.tmp");
+    WriteBytes(path + ".stalestalest.tmp", "stale");
+
+    std::string said;
+    EXPECT_EQ(LoadCapturing(path, said), KnownTable);
+    EXPECT_EQ(said, "");
+    ::close(held);
+    EXPECT_EQ(DirEntries(dir), (std::vector<std::string>{"hiscr.hsc", "hiscr.hsc.12345.tmp",
+                                                         "hiscr.hsc.abcdefghijkl.tmp", "hiscr.hsc.linklinklink.tmp",
+                                                         "other.hsc.abcdefghijkl.tmp"}));
+}
+
+namespace {
+
+constexpr uid_t PlayerUid = 65534;  // who plays when the tests run as root
+constexpr uid_t OtherUid = 4242;    // another user of a shared machine
+const std::string PlayerRun = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+
+bool AsRoot() { return ::geteuid() == 0; }
+
+// A folder the player owns (root ignores file modes, so as root the game runs as nobody).
+std::string PlayerDir(const std::string& name, mode_t mode = 0755) {
+    std::string dir = MakeTempDir(name);
+    if (AsRoot()) {
+        EXPECT_EQ(::chown(dir.c_str(), PlayerUid, PlayerUid), 0);
+    }
+    ::chmod(dir.c_str(), mode);
+    return dir;
+}
+
+void GiveToPlayer(const std::string& path) {
+    if (AsRoot()) {
+        EXPECT_EQ(::lchown(path.c_str(), PlayerUid, PlayerUid), 0);
+    }
+}
+
+struct FileId {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    mode_t Mode = 0;
+};
+
+FileId IdOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return {st.st_dev, st.st_ino, st.st_mode};
+}
+
+}  // namespace
+
+// Score paths a careless or hostile setup gives the game: it never writes where it should not,
+// never loses the table, says so once, and plays on.
+TEST(HighScoreFile, HostileScorePathsAreNeverAWayIn) {
+    struct Case {
+        const char* Name;
+        bool NeedsRoot;  // to be another user, or to make a device node
+        // Sets up the folder; returns the --scores path.
+        std::function<std::string(const std::string& dir)> Build;
+        int Messages;  // lines starting "korrivanround:"
+        std::function<void(const std::string& dir, const std::string& path)> Check;
+    };
+    const std::string known = Join(KnownLines());
+    auto unchanged = [](const std::string& file, const std::string& bytes) {
+        return [=](const std::string& dir, const std::string&) { EXPECT_EQ(ReadBytes(dir + "/" + file), bytes); };
+    };
+    const Case cases[] = {
+        {"a link someone else planted in a shared folder", true,
+         [&](const std::string& dir) {
+             ::chmod(dir.c_str(), 01777);
+             ::chown(dir.c_str(), 0, 0);
+             WriteBytes(dir + "/victim", "precious");
+             GiveToPlayer(dir + "/victim");
+             fs::create_symlink("victim", dir + "/hiscr.hsc");
+             EXPECT_EQ(::lchown((dir + "/hiscr.hsc").c_str(), OtherUid, OtherUid), 0);
+             return dir + "/hiscr.hsc";
+         },
+         1,
+         [&](const std::string& dir, const std::string& path) {
+             unchanged("victim", "precious")(dir, path);
+             EXPECT_TRUE(fs::is_symlink(path));
+         }},
+        {"temporary names someone else made first", true,
+         [&](const std::string& dir) {
+             ::chmod(dir.c_str(), 01777);
+             for (std::string name : {"hiscr.hsc.1.tmp", "hiscr.hsc.2.tmp", "hiscr.hsc.aaaaaaaaaaaa.tmp"}) {
+                 WriteBytes(dir + "/" + name, "planted");
+                 ::chmod((dir + "/" + name).c_str(), 0666);
+                 EXPECT_EQ(::chown((dir + "/" + name).c_str(), OtherUid, OtherUid), 0);
+             }
+             return dir + "/hiscr.hsc";
+         },
+         0,
+         [&](const std::string& dir, const std::string& path) {
+             for (std::string name : {"hiscr.hsc.1.tmp", "hiscr.hsc.2.tmp", "hiscr.hsc.aaaaaaaaaaaa.tmp"})
+                 unchanged(name, "planted")(dir, path);
+             struct stat st {};
+             ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+             EXPECT_TRUE(S_ISREG(st.st_mode));
+             EXPECT_EQ(st.st_uid, PlayerUid);
+             std::string said;
+             EXPECT_EQ(LoadCapturing(path, said), DefaultTable);
+         }},
+        {"a file the player may not read", false,
+         [&](const std::string& dir) {
+             WriteBytes(dir + "/hiscr.hsc", known);
+             GiveToPlayer(dir + "/hiscr.hsc");
+             ::chmod((dir + "/hiscr.hsc").c_str(), 0);
+             return dir + "/hiscr.hsc";
+         },
+         1,
+         [&](const std::string& dir, const std::string& path) {
+             unchanged("hiscr.hsc", known)(dir, path);
+             EXPECT_EQ(IdOf(path).Mode & 07777, 0u);
+         }},
+        {"a named pipe", false,
+         [](const std::string& dir) {
+             ::mkfifo((dir + "/hiscr.hsc").c_str(), 0666);
+             return dir + "/hiscr.hsc";
+         },
+         1, [](const std::string&, const std::string& path) { EXPECT_TRUE(S_ISFIFO(IdOf(path).Mode)); }},
+        {"a device node", true,
+         [](const std::string& dir) {
+             EXPECT_EQ(::mknod((dir + "/hiscr.hsc").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // a null device
+             return dir + "/hiscr.hsc";
+         },
+         1, [](const std::string&, const std::string& path) { EXPECT_TRUE(S_ISCHR(IdOf(path).Mode)); }},
+        {"a read-only folder holding a file the player may write", false,
+         [&](const std::string& dir) {
+             WriteBytes(dir + "/hiscr.hsc", known);
+             GiveToPlayer(dir + "/hiscr.hsc");
+             ::chmod(dir.c_str(), 0555);
+             return dir + "/hiscr.hsc";
+         },
+         0,
+         [&](const std::string& dir, const std::string& path) {
+             std::string said;
+             EXPECT_NE(ReadBytes(path), known) << "written afresh";
+             EXPECT_EQ(LoadCapturing(path, said), KnownTable);
+             EXPECT_EQ(DirEntries(dir), std::vector<std::string>{"hiscr.hsc"});
+         }},
+    };
+    for (const Case& c : cases) {
+        if (c.NeedsRoot && !AsRoot()) {
+            ADD_FAILURE() << c.Name << ": needs root to set up; not run";
+            continue;
+        }
+        const std::string dir = PlayerDir("hostile");
+        const std::string path = c.Build(dir);
+        const FileId before = IdOf(path);
+        WriteBytes(dir + "/../hostile.script", "30 close\n");
+        BinaryRun r = RunBinary("timeout 20 " + std::string(AsRoot() ? PlayerRun : ""),
+                                "--headless --script " + dir + "/../hostile.script --scores " + path);
+        EXPECT_EQ(r.Code, 0) << c.Name << ": " << r.Output;
+        size_t messages = 0;
+        for (size_t at = r.Output.find("korrivanround:"); at != std::string::npos;
+             at = r.Output.find("korrivanround:", at + 1))
+            ++messages;
+        EXPECT_EQ(messages, static_cast<size_t>(c.Messages)) << c.Name << ": " << r.Output;
+        if (c.Messages > 0) {
+            EXPECT_NE(r.Output.find(path), std::string::npos) << c.Name << ": " << r.Output;
+        }
+        if (S_ISREG(before.Mode) && c.Messages > 0) {
+            EXPECT_EQ(IdOf(path).Ino, before.Ino) << c.Name << ": the same file";
+        }
+        c.Check(dir, path);
+        ::chmod(dir.c_str(), 0755);
+    }
 }

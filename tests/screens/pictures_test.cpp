@@ -44,7 +44,7 @@ TEST_F(TitleScreenTest, RecordPointsEndNearX150ByTheirCharacterCount) {
         {0, 0, 0, 141}, {3, 0, 123456, 96}, {1, 1, 9999, 114}, {2, 2, 10, 132}, {0, 0, -42, 123}, {3, 2, 99999, 105},
     };
     for (const Case& c : cases) {
-        g.HighScorePoints[c.Category][c.Rank] = c.Points;
+        g.HighScores.HighScorePoints[c.Category][c.Rank] = c.Points;
         DrawTitleScreen(g, w.Pics, 0, 0, static_cast<uint8_t>(c.Category + 1));
         const double y = 135 + 20 * c.Rank;
         auto expected = TextsAlone({{std::to_string(c.Points) + " pts.", c.ExpectedX, y, RGB(60, 60, 60), 12}});
@@ -64,7 +64,7 @@ TEST_F(TitleScreenTest, StagesColumnReadsAllClearOnlyForFiveStagesCategories) {
         {1, 5, "Stage 5"},   {0, 0, "Stage 0"},   {3, 255, "Stage 255"},
     };
     for (const Case& c : cases) {
-        g.HighScoreStages[c.Category][1] = c.Stage;
+        g.HighScores.HighScoreStages[c.Category][1] = c.Stage;
         DrawTitleScreen(g, w.Pics, 0, 0, static_cast<uint8_t>(c.Category + 1));
         auto expected = TextsAlone({{c.Expected, 210, 155, RGB(60, 60, 60), 12}});
         EXPECT_EQ(RegionDiff(w.Pics.PicMain, *expected, {206, 155, 299, 174}), "") << c.Category << ", stage " << c.Stage;

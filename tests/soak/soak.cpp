@@ -117,7 +117,7 @@ void SoakScreens(uint32_t waits, uint64_t seed, const std::string& scoresPath) {
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
     InitForm(*w, &os, nullptr);
-    w->Host.ScoresPath = scoresPath;
+    w->Host.Scores.Path = scoresPath;
     w->Host.Playback = &script;
     w->Host.EndWhenPlaybackEnds = true;
     StartOptions start;

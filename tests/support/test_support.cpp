@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "game/platform/sdl/fonts.h"
 #include "stages/stages.h"
@@ -23,6 +26,25 @@ std::string MakeTempDir(const std::string& name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+BinaryRun RunBinary(const std::string& env, const std::string& args) {
+    std::string out = MakeTempDir("out") + "/out.txt";
+    std::string cmd = env + " " + KORRIVAN_BINARY + " " + args + " >" + out + " 2>&1";
+    int status = std::system(cmd.c_str());
+    BinaryRun r;
+    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(out, std::ios::binary);
+    r.Output.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+HighScoreTable ReadScoresFile(const std::string& path) {
+    HighScoreTable t;
+    HighScoreFile f;
+    f.Path = path;
+    LoadHighScores(t, f);
+    return t;
 }
 
 void SetSingleGameSettings(GameState& g, int16_t timeLimit) {
@@ -48,7 +70,7 @@ void SetRunningMatch(GameState& g, uint8_t layout, uint8_t playMode) {
 
 HeadlessGame::HeadlessGame() {
     InitForm(*Window, &Os, &TestGlyphs());
-    Window->Host.ScoresPath = MakeTempDir("scores") + "/hiscr.hsc";
+    Window->Host.Scores.Path = MakeTempDir("scores") + "/hiscr.hsc";
 }
 
 void HeadlessGame::Play(const std::string& scriptText, uint64_t seed) {

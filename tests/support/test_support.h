@@ -31,6 +31,17 @@ void SetSingleGameSettings(GameState& g, int16_t timeLimit = 120);
 // over) on `layout`, the stage built.
 void SetRunningMatch(GameState& g, uint8_t layout, uint8_t playMode = 0);
 
+// The table a start-up would read from the score file at `path`.
+HighScoreTable ReadScoresFile(const std::string& path);
+
+// One run of the game's program: its exit code and what it wrote to stdout and stderr.
+struct BinaryRun {
+    int Code = -1;
+    std::string Output;
+};
+// `env` comes before the program on the shell's command line (settings, or a wrapper).
+BinaryRun RunBinary(const std::string& env, const std::string& args);
+
 // The system glyph source, made once per test program.
 GlyphSource& TestGlyphs();
 // A fresh directory under the test temp dir.
