@@ -5,13 +5,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+// The browser build (WASI) has no users, no path-only descriptors, no modes and no locks (one
+// copy per page); until it has a storage of its own, these stand in.
+#ifdef __wasi__
+#define O_PATH 0
+inline uid_t geteuid() { return 0; }
+inline int fchmod(int, mode_t) { return 0; }
+inline int flock(int, int) { return 0; }
+#endif
 
 namespace {
 
@@ -116,7 +124,16 @@ bool ResolveTarget(const std::string& path, Target& t, std::string& why) {
 // Opens a path for reading, without blocking on a pipe nobody writes to yet.
 int OpenForReading(const std::string& path, std::string& why, bool& missing) {
     missing = false;
-    if (path == "-") return ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (path == "-") {
+#ifdef F_DUPFD_CLOEXEC
+        int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) why = ErrorText(errno);
+        return fd;
+#else
+        why = ErrorText(ENOTSUP);
+        return -1;
+#endif
+    }
     Target t;
     if (!ResolveTarget(path, t, why)) {
         missing = t.NoFolder;
@@ -150,16 +167,11 @@ bool WriteAll(int fd, std::string_view bytes, std::string& why) {
 }
 
 std::string RandomTempName(const std::string& name) {
-    unsigned char noise[TempRandomChars];
-    size_t got = 0;
-    while (got < sizeof noise) {
-        ssize_t n = ::getrandom(noise + got, sizeof noise - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    unsigned char noise[TempRandomChars] = {};
+    // Without entropy the name is still made exclusively; it is only guessable.
+    (void)::getentropy(noise, sizeof noise);
     std::string temp = name + ".";
-    for (size_t i = 0; i < sizeof noise; ++i) temp += TempAlphabet[(i < got ? noise[i] : 0) % (sizeof TempAlphabet - 1)];
+    for (unsigned char n : noise) temp += TempAlphabet[n % (sizeof TempAlphabet - 1)];
     return temp + TempSuffix;
 }
 

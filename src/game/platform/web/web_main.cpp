@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
     InitForm(*w, &os, glyphs.get());
-    w->Host.ScoresPath = o.ScoresPath;
+    w->Host.Scores.Path = o.ScoresPath;
     if (!o.ScriptPath.empty()) {
         w->Host.Playback = &script;
         w->Host.EndWhenPlaybackEnds = o.Headless;
