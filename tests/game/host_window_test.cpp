@@ -15,41 +15,123 @@
 
 namespace {
 
-TEST(HostKeys, ScancodesMapToTheGamesKeyCodes) {
+// Layouts as SDL reports them, for the keys that matter here: a US layout, and others as
+// the keys their labels move to.
+struct LayoutChange {
+    SDL_Scancode Key;
+    SDL_Keycode Label;
+};
+
+LayoutLabels UsLayout() {
+    LayoutLabels l{};
+    for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_Z; ++sc) l[sc] = SDLK_a + (sc - SDL_SCANCODE_A);
+    const LayoutChange others[] = {
+        {SDL_SCANCODE_PERIOD, SDLK_PERIOD}, {SDL_SCANCODE_SLASH, SDLK_SLASH},       {SDL_SCANCODE_COMMA, SDLK_COMMA},
+        {SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE}, {SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON},
+        {SDL_SCANCODE_SPACE, SDLK_SPACE},   {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT},     {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN}, {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER}, {SDL_SCANCODE_LEFT, SDLK_LEFT},
+        {SDL_SCANCODE_UP, SDLK_UP},         {SDL_SCANCODE_RIGHT, SDLK_RIGHT},       {SDL_SCANCODE_DOWN, SDLK_DOWN},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE}, {SDL_SCANCODE_KP_4, SDLK_KP_4},         {SDL_SCANCODE_F7, SDLK_F7},
+        {SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET},
+    };
+    for (const LayoutChange& c : others) l[c.Key] = c.Label;
+    return l;
+}
+
+LayoutLabels Layout(std::initializer_list<LayoutChange> changes) {
+    LayoutLabels l = UsLayout();
+    for (const LayoutChange& c : changes) l[c.Key] = c.Label;
+    return l;
+}
+
+TEST(HostKeys, LettersGoByTheirLabelOtherKeysByPosition) {
+    const LayoutLabels us = UsLayout();
+    const LayoutLabels german = Layout({{SDL_SCANCODE_Y, SDLK_z}, {SDL_SCANCODE_Z, SDLK_y}, {SDL_SCANCODE_SLASH, SDLK_MINUS},
+                                        {SDL_SCANCODE_APOSTROPHE, 0xE4}, {SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS}});
+    const LayoutLabels french = Layout({{SDL_SCANCODE_Q, SDLK_a}, {SDL_SCANCODE_A, SDLK_q}, {SDL_SCANCODE_W, SDLK_z},
+                                        {SDL_SCANCODE_Z, SDLK_w}, {SDL_SCANCODE_PERIOD, SDLK_COLON},
+                                        {SDL_SCANCODE_SLASH, SDLK_EXCLAIM}});
+    // Dvorak moves z to where the US slash is; c and x land elsewhere too.
+    const LayoutLabels dvorak = Layout({{SDL_SCANCODE_SLASH, SDLK_z}, {SDL_SCANCODE_I, SDLK_c}, {SDL_SCANCODE_B, SDLK_x},
+                                        {SDL_SCANCODE_Z, SDLK_SEMICOLON}, {SDL_SCANCODE_C, SDLK_j}, {SDL_SCANCODE_X, SDLK_q},
+                                        {SDL_SCANCODE_E, SDLK_PERIOD}, {SDL_SCANCODE_PERIOD, SDLK_v},
+                                        {SDL_SCANCODE_LEFTBRACKET, SDLK_SLASH}});
+    // No Latin letters at all: the letters stay where a US keyboard has them.
+    const LayoutLabels russian = Layout({{SDL_SCANCODE_Z, 0x44F}, {SDL_SCANCODE_C, 0x441}, {SDL_SCANCODE_X, 0x447},
+                                         {SDL_SCANCODE_PERIOD, 0x44E}, {SDL_SCANCODE_SLASH, SDLK_PERIOD}});
     struct Case {
-        SDL_Scancode Scancode;
+        const char* Layout;
+        const LayoutLabels& Labels;
+        SDL_Scancode Key;
         uint8_t Vk;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_Z, Vk::Z},
-        {SDL_SCANCODE_C, Vk::C},
-        {SDL_SCANCODE_X, Vk::X},
-        {SDL_SCANCODE_PERIOD, Vk::Period},
-        {SDL_SCANCODE_SLASH, Vk::Slash},
-        {SDL_SCANCODE_INTERNATIONAL1, Vk::Oem102},  // JIS: right of the slash
-        {SDL_SCANCODE_NONUSBACKSLASH, Vk::Oem102},  // ISO: left of Z
-        {SDL_SCANCODE_APOSTROPHE, Vk::Oem102},      // US keyboards have neither
-        {SDL_SCANCODE_SPACE, Vk::Space},
-        {SDL_SCANCODE_LSHIFT, Vk::Shift},
-        {SDL_SCANCODE_RSHIFT, Vk::Shift},
-        {SDL_SCANCODE_RETURN, Vk::Enter},
-        {SDL_SCANCODE_KP_ENTER, Vk::Enter},
-        {SDL_SCANCODE_LEFT, Vk::Left},
-        {SDL_SCANCODE_UP, Vk::Up},
-        {SDL_SCANCODE_RIGHT, Vk::Right},
-        {SDL_SCANCODE_DOWN, Vk::Down},
-        {SDL_SCANCODE_ESCAPE, Vk::Escape},
-        // Keys the game does not read, shortcuts included.
-        {SDL_SCANCODE_A, 0},
-        {SDL_SCANCODE_Q, 0},
-        {SDL_SCANCODE_F7, 0},
-        {SDL_SCANCODE_F11, 0},
-        {SDL_SCANCODE_INTERNATIONAL3, 0},  // the yen key by the backspace
-        {SDL_SCANCODE_BACKSLASH, 0},
-        {SDL_SCANCODE_LCTRL, 0},
+        {"us", us, SDL_SCANCODE_Z, Vk::Z},
+        {"us", us, SDL_SCANCODE_C, Vk::C},
+        {"us", us, SDL_SCANCODE_X, Vk::X},
+        {"us", us, SDL_SCANCODE_PERIOD, Vk::Period},
+        {"us", us, SDL_SCANCODE_SLASH, Vk::Slash},
+        {"us", us, SDL_SCANCODE_INTERNATIONAL1, Vk::Oem102},  // JIS: right of the slash
+        {"us", us, SDL_SCANCODE_NONUSBACKSLASH, Vk::Oem102},  // ISO: left of Z
+        {"us", us, SDL_SCANCODE_APOSTROPHE, Vk::Oem102},      // US keyboards have neither
+        {"us", us, SDL_SCANCODE_SPACE, Vk::Space},
+        {"us", us, SDL_SCANCODE_LSHIFT, Vk::Shift},
+        {"us", us, SDL_SCANCODE_RSHIFT, Vk::Shift},
+        {"us", us, SDL_SCANCODE_RETURN, Vk::Enter},
+        {"us", us, SDL_SCANCODE_KP_ENTER, Vk::Enter},
+        {"us", us, SDL_SCANCODE_LEFT, Vk::Left},
+        {"us", us, SDL_SCANCODE_UP, Vk::Up},
+        {"us", us, SDL_SCANCODE_RIGHT, Vk::Right},
+        {"us", us, SDL_SCANCODE_DOWN, Vk::Down},
+        {"us", us, SDL_SCANCODE_ESCAPE, Vk::Escape},
+        {"us", us, SDL_SCANCODE_A, 0},
+        {"us", us, SDL_SCANCODE_F7, 0},
+        {"us", us, SDL_SCANCODE_INTERNATIONAL3, 0},  // the yen key by the backspace
+        {"us", us, SDL_SCANCODE_BACKSLASH, 0},
+        {"german", german, SDL_SCANCODE_Y, Vk::Z},  // labelled Z
+        {"german", german, SDL_SCANCODE_Z, 0},      // labelled Y
+        {"german", german, SDL_SCANCODE_C, Vk::C},
+        {"german", german, SDL_SCANCODE_SLASH, Vk::Slash},  // labelled -, where the US slash is
+        {"german", german, SDL_SCANCODE_APOSTROPHE, Vk::Oem102},
+        {"german", german, SDL_SCANCODE_NONUSBACKSLASH, Vk::Oem102},
+        {"french", french, SDL_SCANCODE_W, Vk::Z},
+        {"french", french, SDL_SCANCODE_Z, 0},
+        {"french", french, SDL_SCANCODE_X, Vk::X},
+        {"french", french, SDL_SCANCODE_PERIOD, Vk::Period},  // labelled :
+        {"french", french, SDL_SCANCODE_SLASH, Vk::Slash},    // labelled !
+        {"dvorak", dvorak, SDL_SCANCODE_SLASH, Vk::Z},
+        {"dvorak", dvorak, SDL_SCANCODE_I, Vk::C},
+        {"dvorak", dvorak, SDL_SCANCODE_B, Vk::X},
+        {"dvorak", dvorak, SDL_SCANCODE_Z, 0},
+        {"dvorak", dvorak, SDL_SCANCODE_PERIOD, Vk::Period},  // by position, labelled v
+        {"dvorak", dvorak, SDL_SCANCODE_E, 0},                // labelled . but not in its place
+        {"russian", russian, SDL_SCANCODE_Z, Vk::Z},
+        {"russian", russian, SDL_SCANCODE_C, Vk::C},
+        {"russian", russian, SDL_SCANCODE_X, Vk::X},
+        {"russian", russian, SDL_SCANCODE_PERIOD, Vk::Period},
+        {"russian", russian, SDL_SCANCODE_SLASH, Vk::Slash},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(VirtualKeyOf(c.Scancode), c.Vk) << SDL_GetScancodeName(c.Scancode);
+    for (const Case& c : cases) {
+        const KeyMap map = BuildKeyMap(c.Labels);
+        EXPECT_EQ(map[c.Key], c.Vk) << c.Layout << ": " << SDL_GetScancodeName(c.Key);
+    }
+}
+
+TEST(HostKeys, BoundKeysReplaceOnlyTheirGameKeysDefaults) {
+    const LayoutLabels german = Layout({{SDL_SCANCODE_Y, SDLK_z}, {SDL_SCANCODE_Z, SDLK_y}});
+    KeyBindings b;
+    b.Keys[Vk::Z] = {SDLK_y, SDLK_KP_4};  // by label: the German Y is where the US Z is
+    b.Keys[Vk::Space] = {SDLK_RETURN};
+    const KeyMap map = BuildKeyMap(german, b);
+    struct Case {
+        SDL_Scancode Key;
+        uint8_t Vk;
+    } cases[] = {
+        {SDL_SCANCODE_Z, Vk::Z},      {SDL_SCANCODE_KP_4, Vk::Z},  {SDL_SCANCODE_Y, 0},
+        {SDL_SCANCODE_RETURN, Vk::Space}, {SDL_SCANCODE_SPACE, 0}, {SDL_SCANCODE_KP_ENTER, Vk::Enter},
+        {SDL_SCANCODE_C, Vk::C},      {SDL_SCANCODE_SLASH, Vk::Slash},
+    };
+    for (const Case& c : cases) EXPECT_EQ(map[c.Key], c.Vk) << SDL_GetScancodeName(c.Key);
 }
 
 TEST(HostLayout, DefaultScaleFitsTheDesktopComfortably) {
@@ -122,6 +204,7 @@ protected:
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.key.repeat = repeat ? 1 : 0;
         e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);  // as the display's layout labels it
         e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
     }

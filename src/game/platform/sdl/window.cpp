@@ -92,7 +92,10 @@ private:
 
     std::vector<InputEvent> Pending;
     bool CloseSent = false;
-    std::array<bool, SDL_NUM_SCANCODES> ScanDown{};
+    KeyBindings Bindings;
+    KeyMap Keys{};
+    // The game's code each held key went down as: a layout may change while it is held.
+    std::array<uint8_t, SDL_NUM_SCANCODES> ScanDown{};
     std::array<uint8_t, 256> VkDownCount{};  // several keys may share a code (both shifts)
 
     bool PadsStarted = false;
@@ -141,6 +144,7 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     // without spinning the processor (what a 1 ms timer resolution does elsewhere).
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
     StartPads();
+    Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
 
     Bar.Start();
     int scale = 1;
@@ -195,21 +199,21 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     if (sc >= SDL_NUM_SCANCODES) return;
     if (down) {
         if (sc == SDL_SCANCODE_F7) return PushMenu(MenuItem::Gotitle);
-        if (sc == SDL_SCANCODE_Q && (k.keysym.mod & KMOD_CTRL)) return PushMenu(MenuItem::End);
+        if (k.keysym.sym == SDLK_q && (k.keysym.mod & KMOD_CTRL)) return PushMenu(MenuItem::End);
         if (sc == SDL_SCANCODE_F11) return ToggleFullscreen();
     }
-    const uint8_t vk = VirtualKeyOf(sc);
-    if (vk == 0) return;
     if (down) {
-        if (!GameTakesInput() || ScanDown[sc]) return;
-        ScanDown[sc] = true;
+        const uint8_t vk = Keys[sc];
+        if (vk == 0 || !GameTakesInput() || ScanDown[sc]) return;
+        ScanDown[sc] = vk;
         if (VkDownCount[vk]++ != 0) return;
         PushKey(InputEvent::Kind::KeyDown, vk);
         if (FrameLog) std::fprintf(FrameLog, "key %lld %u\n", Micros(), vk);
     } else {
         // Releases always reach the game, menu or not, so no key stays down for it.
-        if (!ScanDown[sc]) return;
-        ScanDown[sc] = false;
+        const uint8_t vk = ScanDown[sc];
+        if (vk == 0) return;
+        ScanDown[sc] = 0;
         if (--VkDownCount[vk] == 0) PushKey(InputEvent::Kind::KeyUp, vk);
     }
 }
@@ -241,7 +245,7 @@ void SdlWindow::ClosePad(int32_t id) {
 
 void SdlWindow::ReleaseGameKeys() {
     ReleasePadButtons(Pads, Pending);
-    ScanDown.fill(false);
+    ScanDown.fill(0);
     for (int vk = 0; vk < 256; ++vk) {
         if (VkDownCount[vk] == 0) continue;
         VkDownCount[vk] = 0;
@@ -271,6 +275,7 @@ void SdlWindow::HandleSdlEvent(const SDL_Event& e) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: HandleKey(e.key, e.type == SDL_KEYDOWN); break;
+        case SDL_KEYMAPCHANGED: Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings); break;
         case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
