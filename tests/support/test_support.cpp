@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
 
 #include "game/platform/sdl/fonts.h"
 #include "stages/stages.h"
@@ -20,7 +22,9 @@ GlyphSource& TestGlyphs() {
 
 std::string MakeTempDir(const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korrivan-tests" /
+    // Named after the build, so two checkouts testing on one machine keep out of each other's folders.
+    const std::string tree = std::to_string(std::hash<std::string>{}(KORRIVAN_BINARY) % 1000000007);
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("korrivan-tests-" + tree) /
                                 (std::string(info ? info->test_suite_name() : "t") + "." +
                                  (info ? info->name() : "t") + "." + name);
     std::filesystem::remove_all(dir);
