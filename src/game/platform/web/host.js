@@ -7,6 +7,10 @@
   const Width = 300, Height = 200;
   const FrameBytes = Width * Height * 4;
   const StoragePrefix = "korrivanround/";
+  // The desktop's faces, served beside the module: the game's face, its bold, and the face
+  // that lends the arrows and full-width punctuation.
+  const FontFiles = [{ name: "Mplus1-Regular.otf", option: "--font" }, { name: "Mplus1-Bold.otf", option: "--bold-font" },
+    { name: "ipagp.ttf", option: "--symbol-font" }];
 
   // Virtual-key codes of the game (the same numbers as platform.h).
   const Vk = { Enter: 13, Shift: 16, Escape: 27, Space: 32, Left: 37, Up: 38, Right: 39, Down: 40,
@@ -625,9 +629,13 @@
   async function start(options) {
     options = options || {};
     const base = options.base || "";
-    const [module, font] = await Promise.all([load(base + "korrivanround.wasm"), fetchBytes(base + "ipagp.ttf")]);
-    const files = { "fonts/ipagp.ttf": font };
-    const args = ["--font", "fonts/ipagp.ttf"];
+    const [module, ...fonts] = await Promise.all([load(base + "korrivanround.wasm"),
+      ...FontFiles.map((f) => fetchBytes(base + f.name))]);
+    const files = {}, args = [];
+    FontFiles.forEach((f, i) => {
+      files["fonts/" + f.name] = fonts[i];
+      args.push(f.option, "fonts/" + f.name);
+    });
     if (options.script !== undefined && options.script !== null) {
       files["script.txt"] = new TextEncoder().encode(options.script);
       args.push("--script", "script.txt");

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
+
+#include "game/platform/sdl/text_fit.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -13,62 +16,154 @@ namespace {
 // Points are at 96 dpi, as the game's surfaces were laid out.
 constexpr double PixelsPerPoint = 96.0 / 72.0;
 constexpr int LargestSize = 255;
+// The desktop's narrowing: a share of the natural width in thousandths, tried in steps
+// down to the narrowest that stays readable.
+constexpr int WholeWidth = 1000;
+constexpr int NarrowestWidth = 550;
+constexpr int WidthStep = 10;
+
+struct Face {
+    std::vector<uint8_t> Bytes;
+    stbtt_fontinfo Info{};
+    bool Open = false;
+    bool Embolden = false;
+
+    bool Load(std::vector<uint8_t> bytes, bool embolden) {
+        Bytes = std::move(bytes);
+        Embolden = embolden;
+        const int offset = Bytes.empty() ? -1 : stbtt_GetFontOffsetForIndex(Bytes.data(), 0);
+        Open = offset >= 0 && stbtt_InitFont(&Info, Bytes.data(), offset) != 0;
+        return Open;
+    }
+};
 
 struct CachedGlyph {
     Glyph G;
     std::vector<uint8_t> Coverage;
 };
 
+// Decodes well-formed UTF-8 (the game's own literals); a stray byte counts as itself.
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + static_cast<size_t>(n) > s.size()) {
+        ++i;
+        return b;
+    }
+    char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += static_cast<size_t>(n);
+    return c;
+}
+
+// Whole pixels per em, as FreeType sizes a face for the desktop.
+int PixelsPerEm(int sizePoints) { return static_cast<int>(std::lround(sizePoints * PixelsPerPoint)); }
+
+// The designed ascent (OS/2's typographic one), as the desktop places the text cell's top.
+int AscentPixels(const stbtt_fontinfo& f, int ppem) {
+    int typoAscent = 0, typoDescent = 0, typoGap = 0;
+    const int unitsPerEm = f.head ? ttUSHORT(f.data + f.head + 18) : 0;
+    if (stbtt_GetFontVMetricsOS2(&f, &typoAscent, &typoDescent, &typoGap) && typoAscent > 0 && unitsPerEm > 0)
+        return static_cast<int>(std::ceil(static_cast<double>(typoAscent) * ppem / unitsPerEm));
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&f, &ascent, &descent, &gap);
+    return static_cast<int>(std::ceil(ascent * static_cast<double>(stbtt_ScaleForMappingEmToPixels(&f, static_cast<float>(ppem)))));
+}
+
 class TrueTypeGlyphs : public GlyphSource {
 public:
-    explicit TrueTypeGlyphs(std::vector<uint8_t> bytes) : Bytes(std::move(bytes)) {}
+    Face Regular, Bold, SymbolsRegular, SymbolsBold;
 
-    bool Open() {
-        const int offset = stbtt_GetFontOffsetForIndex(Bytes.data(), 0);
-        return offset >= 0 && stbtt_InitFont(&Font, Bytes.data(), offset) != 0;
+    void BeginText(std::string_view utf8, int sizePoints, bool bold, int x) override {
+        Share = WholeWidth;
+        if (sizePoints < 1 || sizePoints > LargestSize) return;
+        const int room = RoomOfText(utf8, sizePoints, bold, x);
+        if (room <= 0) return;  // wholly outside the picture: nobody sees it
+        const std::string key = std::string(utf8) + '\0' + std::to_string(sizePoints) + (bold ? "b" : "") + '@' +
+                                std::to_string(room);
+        auto it = Shares.find(key);
+        if (it != Shares.end()) {
+            Share = it->second;
+            return;
+        }
+        int share = WholeWidth;
+        while (share > NarrowestWidth && InkWidth(utf8, sizePoints, bold, share) > room) share -= WidthStep;
+        Shares.emplace(key, share);
+        Share = share;
     }
 
     const Glyph& GetGlyph(char32_t codepoint, int sizePoints, bool bold) override {
-        if (sizePoints < 1 || sizePoints > LargestSize || codepoint > 0x10FFFF) return Empty;
-        const uint64_t key = static_cast<uint64_t>(codepoint) | static_cast<uint64_t>(sizePoints) << 21 |
-                             static_cast<uint64_t>(bold) << 29;
-        auto it = Cache.find(key);
-        if (it != Cache.end()) return it->second->G;
-        auto cached = std::make_unique<CachedGlyph>();
-        Render(codepoint, sizePoints, bold, *cached);
-        return Cache.emplace(key, std::move(cached)).first->second->G;
+        return GlyphAt(codepoint, sizePoints, bold, Share);
     }
 
 private:
-    void Render(char32_t codepoint, int sizePoints, bool bold, CachedGlyph& out) {
-        const int index = stbtt_FindGlyphIndex(&Font, static_cast<int>(codepoint));
-        // FreeType, under the desktop's SDL_ttf, works at a whole number of pixels per em.
-        const int ppem = static_cast<int>(std::lround(sizePoints * PixelsPerPoint));
-        const float scale = stbtt_ScaleForMappingEmToPixels(&Font, static_cast<float>(ppem));
-        int ascender = 0, descender = 0, lineGap = 0;
-        stbtt_GetFontVMetrics(&Font, &ascender, &descender, &lineGap);
-        const int ascent = static_cast<int>(std::ceil(ascender * static_cast<double>(scale)));
-        // The desktop's emboldening widens each glyph by a tenth of its size, to the right.
-        const int overhang = bold ? ppem / 10 : 0;
+    int InkWidth(std::string_view utf8, int sizePoints, bool bold, int share) {
+        int pen = 0, right = 0;
+        for (size_t i = 0; i < utf8.size();) {
+            const Glyph& g = GlyphAt(NextCodePoint(utf8, i), sizePoints, bold, share);
+            if (g.Width > 0) right = std::max(right, pen + g.OffsetX + g.Width);
+            pen += g.Advance;
+        }
+        return right;
+    }
+
+    const Glyph& GlyphAt(char32_t codepoint, int sizePoints, bool bold, int share) {
+        if (sizePoints < 1 || sizePoints > LargestSize || codepoint > 0x10FFFF) return Empty;
+        const uint64_t key = static_cast<uint64_t>(codepoint) | static_cast<uint64_t>(sizePoints) << 21 |
+                             static_cast<uint64_t>(bold) << 29 | static_cast<uint64_t>(share) << 30;
+        auto it = Cache.find(key);
+        if (it != Cache.end()) return it->second->G;
+        auto cached = std::make_unique<CachedGlyph>();
+        Render(codepoint, sizePoints, bold, share, *cached);
+        return Cache.emplace(key, std::move(cached)).first->second->G;
+    }
+
+    void Render(char32_t codepoint, int sizePoints, bool bold, int share, CachedGlyph& out) {
+        Face& main = bold ? Bold : Regular;
+        if (!main.Open) return;
+        Face* from = &main;
+        int index = stbtt_FindGlyphIndex(&main.Info, static_cast<int>(codepoint));
+        Face& symbols = bold ? SymbolsBold : SymbolsRegular;
+        if (index == 0 && symbols.Open) {
+            const int other = stbtt_FindGlyphIndex(&symbols.Info, static_cast<int>(codepoint));
+            if (other != 0) {
+                from = &symbols;
+                index = other;
+            }
+        }
+        const int ppem = PixelsPerEm(sizePoints);
+        // The cell's top is the main face's ascent line, whichever face draws the glyph.
+        const int ascent = AscentPixels(main.Info, ppem);
+        const stbtt_fontinfo& f = from->Info;
+        // FreeType rounds the size to whole pixels per em for TrueType outlines only.
+        const double em = f.cff.size > 0 ? sizePoints * PixelsPerPoint : ppem;
+        const double scale = stbtt_ScaleForMappingEmToPixels(&f, static_cast<float>(em));
+        const double squeeze = std::lround(share * 65536.0 / WholeWidth) / 65536.0;
+        const auto scaleX = static_cast<float>(scale * squeeze), scaleY = static_cast<float>(scale);
+        // FreeType's emboldening widens and heightens by a 24th of the em, half to each side.
+        const int strength = from->Embolden ? static_cast<int>(std::lround(ppem / 24.0)) : 0;
 
         int advanceWidth = 0, leftBearing = 0;
-        stbtt_GetGlyphHMetrics(&Font, index, &advanceWidth, &leftBearing);
-        out.G.Advance = static_cast<int>(std::lround(advanceWidth * static_cast<double>(scale))) + overhang;
+        stbtt_GetGlyphHMetrics(&f, index, &advanceWidth, &leftBearing);
+        // Hinted to whole pixels, then squeezed, as the desktop's advance.
+        const long hinted = std::lround(advanceWidth * scale) + strength;
+        out.G.Advance = static_cast<int>(std::lround(hinted * squeeze));
 
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBox(&Font, index, scale, scale, &x0, &y0, &x1, &y1);
+        stbtt_GetGlyphBitmapBox(&f, index, scaleX, scaleY, &x0, &y0, &x1, &y1);
         const int w = x1 - x0, h = y1 - y0;
         if (w <= 0 || h <= 0) return;
         std::vector<uint8_t> plain(static_cast<size_t>(w) * h);
-        stbtt_MakeGlyphBitmap(&Font, plain.data(), w, h, w, scale, scale, index);
-        const int outW = w + overhang;
-        std::vector<uint8_t> wide(static_cast<size_t>(outW) * h, 0);
-        int left = outW, right = -1, top = h, bottom = -1;
-        for (int y = 0; y < h; ++y)
+        stbtt_MakeGlyphBitmap(&f, plain.data(), w, h, w, scaleX, scaleY, index);
+        const int outW = w + strength, outH = h + strength;
+        std::vector<uint8_t> wide(static_cast<size_t>(outW) * outH, 0);
+        int left = outW, right = -1, top = outH, bottom = -1;
+        for (int y = 0; y < outH; ++y)
             for (int x = 0; x < outW; ++x) {
                 uint8_t c = 0;
-                for (int from = std::max(0, x - overhang); from <= std::min(x, w - 1); ++from)
-                    c = std::max(c, plain[static_cast<size_t>(y) * w + from]);
+                for (int fy = std::max(0, y - strength); fy <= std::min(y, h - 1); ++fy)
+                    for (int fx = std::max(0, x - strength); fx <= std::min(x, w - 1); ++fx)
+                        c = std::max(c, plain[static_cast<size_t>(fy) * w + fx]);
                 wide[static_cast<size_t>(y) * outW + x] = c;
                 if (c == 0) continue;
                 left = std::min(left, x);
@@ -85,12 +180,12 @@ private:
             std::copy_n(&wide[static_cast<size_t>(top + y) * outW + left], out.G.Width,
                         &out.Coverage[static_cast<size_t>(y) * out.G.Width]);
         out.G.OffsetX = x0 + left;
-        out.G.OffsetY = ascent + y0 + top;
+        out.G.OffsetY = ascent + y0 - strength + top;
         out.G.Coverage = out.Coverage.data();
     }
 
-    std::vector<uint8_t> Bytes;
-    stbtt_fontinfo Font{};
+    int Share = WholeWidth;
+    std::unordered_map<std::string, int> Shares;
     std::unordered_map<uint64_t, std::unique_ptr<CachedGlyph>> Cache;
     Glyph Empty;
 };
@@ -102,9 +197,13 @@ struct NoGlyphs : GlyphSource {
 
 }  // namespace
 
-std::unique_ptr<GlyphSource> CreateTrueTypeGlyphSource(std::vector<uint8_t> fontBytes, std::string& warning) {
-    auto glyphs = std::make_unique<TrueTypeGlyphs>(std::move(fontBytes));
-    if (glyphs->Open()) return glyphs;
-    warning = "the font file is no TrueType font; texts will not be drawn";
-    return std::make_unique<NoGlyphs>();
+std::unique_ptr<GlyphSource> CreateTrueTypeGlyphSource(FontFiles files, std::string& warning) {
+    auto glyphs = std::make_unique<TrueTypeGlyphs>();
+    if (!glyphs->Regular.Load(files.Regular, false)) {
+        warning = "the game's font file cannot be read; texts will not be drawn";
+        return std::make_unique<NoGlyphs>();
+    }
+    if (!glyphs->Bold.Load(std::move(files.Bold), false)) glyphs->Bold.Load(std::move(files.Regular), true);
+    if (glyphs->SymbolsRegular.Load(files.Symbols, false)) glyphs->SymbolsBold.Load(std::move(files.Symbols), true);
+    return glyphs;
 }

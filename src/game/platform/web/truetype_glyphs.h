@@ -1,5 +1,6 @@
-// Glyphs rasterised from the bytes of one TrueType file with stb_truetype: the browser
-// has no FreeType, so the page draws its texts with this, placed as the desktop places them.
+// Glyphs rasterised with stb_truetype from the font files the desktop prints with: the
+// browser has no FreeType, so the page draws its texts with this, placed and narrowed as the
+// desktop places and narrows them.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,14 @@
 
 #include "game/platform/surface.h"
 
-// Never fails: bytes that are no usable font give a source that draws nothing, and say
-// so in `warning`. Sizes are points at 96 dpi; bold is the regular face emboldened.
-std::unique_ptr<GlyphSource> CreateTrueTypeGlyphSource(std::vector<uint8_t> fontBytes, std::string& warning);
+// The bytes of the faces: the game's face, its bold, and the face that lends the glyphs
+// the game's face lacks (arrows, full-width punctuation), emboldened for bold texts.
+struct FontFiles {
+    std::vector<uint8_t> Regular;
+    std::vector<uint8_t> Bold;
+    std::vector<uint8_t> Symbols;
+};
+
+// Never fails: without a usable regular face the source draws nothing, and says so in
+// `warning`; a missing bold face is the regular one emboldened. Sizes are points at 96 dpi.
+std::unique_ptr<GlyphSource> CreateTrueTypeGlyphSource(FontFiles files, std::string& warning);

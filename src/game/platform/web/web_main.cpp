@@ -4,7 +4,9 @@
 //   --script FILE     a script in the desktop's format, from the module's files
 //   --seed N          the random generator's seed
 //   --scores FILE     the high-score file (the page keeps it in its local storage)
-//   --font FILE       the TrueType file the texts are drawn with
+//   --font FILE, --bold-font FILE, --symbol-font FILE
+//                     the font files the texts are drawn with: the game's face, its bold,
+//                     and the face that lends the arrows and full-width punctuation
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +32,8 @@ struct WebOptions {
     std::string ScriptPath;
     std::string ScoresPath = DefaultScoresPath;
     std::string FontPath;
+    std::string BoldFontPath;
+    std::string SymbolFontPath;
     std::optional<uint64_t> Seed;
 };
 
@@ -48,6 +52,8 @@ bool ParseWebOptions(int argc, char** argv, WebOptions& o, std::string& error) {
         if (a == "--script") o.ScriptPath = v;
         else if (a == "--scores") o.ScoresPath = v;
         else if (a == "--font") o.FontPath = v;
+        else if (a == "--bold-font") o.BoldFontPath = v;
+        else if (a == "--symbol-font") o.SymbolFontPath = v;
         else if (a == "--seed") {
             uint64_t seed = 0;
             const auto [end, ec] = std::from_chars(v, v + std::strlen(v), seed);
@@ -68,11 +74,13 @@ bool ParseWebOptions(int argc, char** argv, WebOptions& o, std::string& error) {
     return true;
 }
 
-std::unique_ptr<GlyphSource> LoadGlyphs(const std::string& path, std::string& warning) {
+// The whole file, or nothing when it cannot be read.
+std::vector<uint8_t> ReadFontFile(const std::string& path) {
+    if (path.empty()) return {};
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && !in) bytes.clear();
-    return CreateTrueTypeGlyphSource(std::move(bytes), warning);
+    if (in.bad()) bytes.clear();
+    return bytes;
 }
 
 }  // namespace
@@ -92,7 +100,8 @@ int main(int argc, char** argv) {
     WebPlatform os;
     os.VirtualClock = o.Headless;
     std::string warning;
-    std::unique_ptr<GlyphSource> glyphs = LoadGlyphs(o.FontPath, warning);
+    FontFiles fonts{ReadFontFile(o.FontPath), ReadFontFile(o.BoldFontPath), ReadFontFile(o.SymbolFontPath)};
+    std::unique_ptr<GlyphSource> glyphs = CreateTrueTypeGlyphSource(std::move(fonts), warning);
     if (!warning.empty()) std::fprintf(stderr, "korrivanround: %s\n", warning.c_str());
 
     auto g = std::make_unique<GameState>();
