@@ -32,16 +32,17 @@ after(async () => {
   if (server) await server.close();
 });
 
-// The desktop's headless run in a folder of its own: the files it wrote, by name.
-function runDesktop(script, env = {}) {
+// The desktop's headless run in a folder of its own (with `scores` as its high-score file
+// when given): the files it wrote, by name.
+function runDesktop(script, env = {}, scores = null) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "korrivan-web-"));
   try {
     fs.writeFileSync(path.join(dir, "game.txt"), script);
+    if (scores) fs.writeFileSync(path.join(dir, "hiscr.hsc"), scores);
     execFileSync(binary, ["--headless", "--script", "game.txt", "--scores", "hiscr.hsc"],
       { cwd: dir, env: { ...process.env, ...env }, stdio: ["ignore", "ignore", "pipe"] });
     const files = new Map();
-    for (const name of fs.readdirSync(dir))
-      if (name !== "game.txt" && name !== "hiscr.hsc") files.set(name, fs.readFileSync(path.join(dir, name)));
+    for (const name of fs.readdirSync(dir)) if (name !== "game.txt") files.set(name, fs.readFileSync(path.join(dir, name)));
     return files;
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
@@ -59,9 +60,9 @@ function runDesktopWithoutFonts(script) {
   }
 }
 
-async function runPage(script) {
-  const result = await page.evaluate(async (text) => {
-    const r = await KorrivanRound.start({ script: text, headless: true, watch: false, keepScores: false });
+async function runPage(script, keepScores = false) {
+  const result = await page.evaluate(async (text, keep) => {
+    const r = await KorrivanRound.start({ script: text, headless: true, watch: false, keepScores: keep });
     const files = {};
     for (const [name, data] of r.files) {
       if (name === "script.txt" || name === "hiscr.hsc" || name.startsWith("fonts/")) continue;
@@ -70,7 +71,7 @@ async function runPage(script) {
       files[name] = btoa(s);
     }
     return { code: r.code, stderr: r.stderr, files };
-  }, script);
+  }, script, keepScores);
   assert.equal(result.code, 0, "the page's game ended with " + result.code + ": " + result.stderr);
   return new Map(Object.entries(result.files).map(([name, b64]) => [name, Buffer.from(b64, "base64")]));
 }
@@ -127,6 +128,8 @@ for (const game of games) {
     const desktop = runDesktop(script);
     const bare = runDesktopWithoutFonts(script);
     const web = await runPage(script);
+    desktop.delete("hiscr.hsc");
+    bare.delete("hiscr.hsc");
     const dumps = [...desktop.keys()].filter((n) => n.endsWith(".json")).sort();
     const shots = [...desktop.keys()].filter((n) => n.endsWith(".png")).sort();
     assert.ok(dumps.length > 100 && shots.length > 10, "the desktop wrote its dumps and pictures");
@@ -146,4 +149,29 @@ for (const game of games) {
 test("the pictures compared cover every screen", () => {
   for (const screen of ["Title", "SingleGameSetup", "Match", "Paused", "RoundEnd", "EndOfGame"])
     assert.ok(screensShot.has(screen), `no picture of ${screen} among ${[...screensShot].join(", ")}`);
+});
+
+// The table as a game loads it from a file: its dump right after start-up.
+const LoadOnly = "5 state table.json\n6 close\n";
+const tableOf = (dump) => JSON.stringify([JSON.parse(dump).HighScoreStages, JSON.parse(dump).HighScorePoints]);
+
+test("the high-score file lives in the page's local storage, in the desktop's format", async () => {
+  const game = mashedGame(games[1]);
+  const desktop = runDesktop(game);
+  const defaults = runDesktop(LoadOnly).get("table.json");
+  const last = [...desktop.keys()].filter((n) => n.endsWith(".json")).sort().pop();
+  assert.notEqual(tableOf(desktop.get(last)), tableOf(defaults), "the game ranks a new record");
+  await page.evaluate(() => localStorage.clear());
+  await runPage(game, true);
+  const stored = await page.evaluate(() => localStorage.getItem("korrivanround/hiscr.hsc"));
+  assert.ok(stored, "the page kept the high-score file");
+  // The same noise from the same seed: the very bytes the desktop wrote.
+  assert.equal(stored, desktop.get("hiscr.hsc").toString("latin1"));
+  assert.match(stored, /^("[#-|]{18}"\r\n){12}$/);
+  // Read back by the desktop, and by the page on its next visit: the same table.
+  const fromDesktop = runDesktop(LoadOnly, {}, Buffer.from(stored, "latin1")).get("table.json");
+  await page.reload();
+  const fromPage = (await runPage(LoadOnly, true)).get("table.json");
+  assert.equal(tableOf(fromPage), tableOf(fromDesktop));
+  assert.equal(fromPage.toString(), fromDesktop.toString());
 });

@@ -44,6 +44,8 @@
   const FileType = { CharacterDevice: 2, Directory: 3, RegularFile: 4 };
   const Open = { Creat: 1, Directory: 2, Excl: 4, Trunc: 8 };
   const Append = 1;
+  // What file_size answers for a path without a file.
+  const FileMissing = -1, FileIsFolder = -2;
   const AllRights = 0xffffffffffffffffn;
 
   class Exit { constructor(code) { this.code = code; } }
@@ -73,14 +75,23 @@
       try { text = window.localStorage.getItem(StoragePrefix + p); } catch (e) { text = null; }
       if (text !== null) this.files.set(p, Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff));
     }
+    // The whole file at once; false, and the old file kept, when the page's storage refuses it.
+    replace(path, data) {
+      if (!this.store(path, data)) return false;
+      this.files.set(path, data);
+      return true;
+    }
     changed(path) {
-      if (!this.persist.has(path)) return;
+      if (!this.store(path, this.files.get(path))) console.warn("korrivanround: the page's storage refused " + path);
+    }
+    store(path, data) {
+      if (!this.persist.has(path)) return true;
       try {
-        const data = this.files.get(path);
         if (data === undefined) window.localStorage.removeItem(StoragePrefix + path);
         else window.localStorage.setItem(StoragePrefix + path, String.fromCharCode.apply(null, data));
+        return true;
       } catch (e) {
-        console.warn("korrivanround: cannot keep " + path + " in the page's storage: " + e);
+        return false;
       }
     }
   }
@@ -94,13 +105,17 @@
       this.out = { 1: [], 2: [] };
       this.fds = new Map([[3, { dir: "" }], [4, { dir: "" }]]);
       this.nextFd = 5;
+      this.outputs = new Map();
+      this.nextOutput = 1;
       this.events = [];
       this.rewinding = false;
       this.args = ["korrivanround"].concat(options.args || []);
       this.done = new Promise((resolve) => { this.finish = resolve; });
       for (const [name, data] of Object.entries(options.files || {})) this.fs.files.set(MemoryFiles.normalise(name), data);
       if (options.persist) this.fs.keep(options.persist);
-      this.instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: this.wasi(), korrivan: this.host() });
+      // A WASI call the page does not give answers "not supported", as on a system without it.
+      const wasi = new Proxy(this.wasi(), { get: (calls, name) => calls[name] || (() => E.NOSYS) });
+      this.instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi, korrivan: this.host() });
       this.x = this.instance.exports;
     }
 
@@ -174,6 +189,39 @@
         present: (ptr, bits) => {
           if (this.screen) this.screen.show(new Uint8ClampedArray(this.memory, ptr, FrameBytes), bits);
         },
+        // The files layer (files_web.cpp): whole files at once.
+        file_size: (ptr, len) => {
+          const p = MemoryFiles.normalise(this.string(ptr, len));
+          if (p !== null && this.fs.files.has(p)) return this.fs.files.get(p).length;
+          return p !== null && this.fs.isDirectory(p) ? FileIsFolder : FileMissing;
+        },
+        file_read: (ptr, len, out, capacity) => {
+          const data = this.fs.files.get(MemoryFiles.normalise(this.string(ptr, len)));
+          if (!data) return 0;
+          const n = Math.min(capacity, data.length);
+          this.bytes(out, n).set(data.subarray(0, n));
+          return n;
+        },
+        file_replace: (ptr, len, bytes, count) => {
+          const p = MemoryFiles.normalise(this.string(ptr, len));
+          return p !== null && this.fs.replace(p, this.bytes(bytes, count).slice()) ? 1 : 0;
+        },
+        output_open: (ptr, len) => {
+          const p = MemoryFiles.normalise(this.string(ptr, len));
+          if (p === null || !this.fs.replace(p, new Uint8Array(0))) return 0;
+          this.outputs.set(this.nextOutput, p);
+          return this.nextOutput++;
+        },
+        output_write: (handle, bytes, count) => {
+          const p = this.outputs.get(handle);
+          if (p === undefined) return 0;
+          const old = this.fs.files.get(p) || new Uint8Array(0);
+          const grown = new Uint8Array(old.length + count);
+          grown.set(old);
+          grown.set(this.bytes(bytes, count), old.length);
+          return this.fs.replace(p, grown) ? 1 : 0;
+        },
+        output_close: (handle) => (this.outputs.delete(handle) ? 1 : 0),
       };
     }
 
