@@ -27,11 +27,32 @@ float AngleBetween(const PlayerRecord& p, const PlayerRecord& q) {
     return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + c), 360));
 }
 
+namespace {
+
 // The remainders keep the sign of their left operand, so a position far left of the field
 // (a drift predicted far to the left) is not brought onto it: the computer reads it as it is.
-float WrapDeltaX(const GameState& g, float a, float b) {
+float WrapDeltaXPlain(const GameState& g, float a, float b) {
     double d = WholeRemainder(RoundHalfEven(static_cast<double>(b) + 8), 316) -
                WholeRemainder(RoundHalfEven(static_cast<double>(a) + 8), 316);
+    if (g.SideWalls == 0) {
+        if (d > 158)
+            d -= 316;
+        else if (d < -158)
+            d += 316;
+    }
+    return static_cast<float>(d);
+}
+
+}  // namespace
+
+// The same in whole numbers: one rounding each, integer remainders and wrap. A zero
+// difference goes the plain way, whose signed zeros say which side each operand lay on.
+float WrapDeltaX(const GameState& g, float a, float b) {
+    constexpr double Limit = 1073741824.0;  // 2^30: well inside int32 and the rounding trick
+    const double ra = static_cast<double>(a) + 8, rb = static_cast<double>(b) + 8;
+    if (!(std::fabs(ra) < Limit && std::fabs(rb) < Limit)) return WrapDeltaXPlain(g, a, b);
+    int32_t d = WholeNearest(rb) % 316 - WholeNearest(ra) % 316;
+    if (d == 0) return WrapDeltaXPlain(g, a, b);
     if (g.SideWalls == 0) {
         if (d > 158)
             d -= 316;
@@ -53,11 +74,47 @@ int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s) {
     return n;
 }
 
+// The walk without walking it. Each walked speed is the last one plus 0.06, rounded to a
+// float; each walked position the last one plus the new speed, rounded to a float. So after
+// k steps the speed is off vy + 0.06 k by at most k half units of the fastest speed, and the
+// position off y + k vy + 0.06 k (k + 1) / 2 by the sum of those plus k half units of the
+// farthest position. The count stands where that parabola, widened by the bound, crosses
+// the top's height first on the far side of it.
+int16_t CountFallFrames(float y, float vy, double top) {
+    constexpr double Gravity = 0.06;
+    constexpr double Longest = 30000;  // short of the walk's own limit
+    if (!(std::fabs(y) < 1e5 && std::fabs(vy) < 100 && std::fabs(top) < 1e5)) return 0;
+    // Most asks end at the first step (a fighter on or below the floor asked of): walked.
+    const float vy1 = static_cast<float>(vy + Gravity);
+    if (static_cast<float>(static_cast<double>(y) + vy1) + 8.0 >= top) return 1;
+    const double threshold = top - 8;  // the walk's test, y + 8 >= top, in exact terms
+    const double ay = std::fabs(y), av = std::fabs(vy), at = std::fabs(threshold);
+    // Up to the answer the fighter rises at most `rise`, then falls to the top's height at a
+    // speed below av + sqrt(0.13 x distance).
+    const double rise = vy < 0 ? av * av / 0.1 + av + 1 : 0;
+    const double fastest = av + std::sqrt(0.13 * (at + ay + rise)) + 1;
+    const double farthest = std::max(ay + rise, at + fastest) + 1;
+    // Twice each half unit, and the double sums' own roundings.
+    const double hv = fastest * 0x1p-23 + fastest * 0x1p-50;
+    const double hy = farthest * 0x1p-23 + farthest * 0x1p-50;
+    const auto sum = [&](double k, double side) {
+        return y + k * (vy + side * hy) + (Gravity + side * hv) * (k * (k + 1) / 2);
+    };
+    // The upper parabola is convex and below the top at step 1: its first step at or past
+    // the top follows the larger root.
+    if (sum(1, 1) >= threshold) return 0;  // step 1 did not reach it, but only just
+    const double a = (Gravity + hv) / 2, b = vy + hy + a, c = y - threshold;
+    double k = std::ceil((-b + std::sqrt(b * b - 4 * a * c)) / (2 * a));
+    if (!(k >= 2 && k <= Longest)) return 0;
+    while (k > 2 && sum(k - 1, 1) >= threshold) --k;
+    while (sum(k, 1) < threshold) ++k;
+    return sum(k, -1) >= threshold && k <= Longest ? static_cast<int16_t>(k) : 0;
+}
+
 // The bottom reaches a top first at the first step whose deepest point so far does: the test
 // only grows with y, and a NaN (which never passes) stays NaN once it appears.
 int16_t FallPath::FramesToLand(const GameState& g, const PlayerRecord& fighter, uint8_t s) {
     const double top = s < MaxSegments ? g.Segments[s].Top : 0;
-    const auto reaches = [top](float y) { return y + 8.0 >= top; };
     if (!Started || std::bit_cast<uint32_t>(fighter.Y) != std::bit_cast<uint32_t>(StartY) ||
         std::bit_cast<uint32_t>(fighter.VY) != std::bit_cast<uint32_t>(StartVY)) {
         Started = true;
@@ -65,6 +122,8 @@ int16_t FallPath::FramesToLand(const GameState& g, const PlayerRecord& fighter, 
         StartVY = VY = fighter.VY;
         Steps = 0;
     }
+    if (const int16_t n = CountFallFrames(fighter.Y, fighter.VY, top)) return n;
+    const auto reaches = [top](float y) { return y + 8.0 >= top; };
     if (Steps > 0 && reaches(Deepest[Steps - 1])) {
         const float* first = std::partition_point(Deepest, Deepest + Steps, [&](float y) { return !reaches(y); });
         return static_cast<int16_t>(first - Deepest + 1);

@@ -18,8 +18,13 @@ float WrapDeltaX(const GameState& g, float a, float b);
 // Frames of free fall until the fighter's bottom reaches the top of segment s; at least 1.
 int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s);
 
-// One free fall, walked once and asked for every floor of a stage pass. Each answer equals
-// FramesToLand's: the same steps, and the first of them whose bottom reaches the top.
+// FramesToLand's count for a fall from (y, vy) down to top, worked out without the walk;
+// 0 where a rounding of the walk could decide it.
+int16_t CountFallFrames(float y, float vy, double top);
+
+// One free fall asked for every floor of a stage pass: in closed form where it can tell,
+// else walked once. Each answer equals FramesToLand's: the same steps, and the first of
+// them whose bottom reaches the top.
 class FallPath {
 public:
     int16_t FramesToLand(const GameState& g, const PlayerRecord& fighter, uint8_t s);

@@ -21,6 +21,13 @@ inline double RoundHalfEven(double v) {
     return std::copysign((a + Shift) - Shift, v);
 }
 
+// std::nearbyint(v) as an integer, for |v| below 2^31: beyond 1.5 x 2^52 every double is
+// whole, so the addition itself rounds halves to even (a -0 comes back as 0).
+inline int32_t WholeNearest(double v) {
+    constexpr double Shift = 6755399441055744.0;  // 1.5 x 2^52
+    return static_cast<int32_t>((v + Shift) - Shift);
+}
+
 // std::fmod(a, m) for a whole a, in integers; a zero result keeps the sign of a, as fmod's does.
 inline double WholeRemainder(double a, int m) {
     if (std::fabs(a) < 2147483648.0) {

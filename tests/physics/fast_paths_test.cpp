@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "game/game_state.h"
 #include "physics/geometry.h"
@@ -47,6 +48,104 @@ TEST(FastPaths, WholeRemainderIsFmod) {
         const double v = i % 3 == 0 ? small(rng) : i % 3 == 1 ? std::nearbyint(small(rng)) : double(whole(rng));
         ASSERT_EQ(Bits(WholeRemainder(v, m)), Bits(std::fmod(v, m))) << v << " mod " << m;
     }
+}
+
+// The wrap distance as the rules give it, with the library's rounding and remainder.
+float WrapDeltaXByTheRules(uint8_t sideWalls, float a, float b) {
+    double d = std::fmod(std::nearbyint(static_cast<double>(b) + 8), 316) -
+               std::fmod(std::nearbyint(static_cast<double>(a) + 8), 316);
+    if (sideWalls == 0) {
+        if (d > 158)
+            d -= 316;
+        else if (d < -158)
+            d += 316;
+    }
+    return static_cast<float>(d);
+}
+
+TEST(FastPaths, WrapDeltaXIsTheRulesInWholeNumbers) {
+    auto g = std::make_unique<GameState>();
+    // Halves around the rounding, the ±158 ties, whole turns of 316 and signed zeros on
+    // either side of them, the ends of the integer path and the non-finite values.
+    std::vector<float> edges = {0.0f, -0.0f, -8, -8.5f, -7.5f, -8.25f, -324, -324.5f, 308, 307.5f, 150, 150.5f,
+                                -166, -166.5f, 474, 474.5f, 1073741800.0f, 1073741824.0f, -1073741824.0f,
+                                3e9f, -3e9f, 1e30f, std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), std::nanf("")};
+    for (int k = -4; k <= 4; ++k)
+        for (float off : {-8.5f, -8.0f, -7.5f, -0.5f, 0.5f, 150.0f, 150.5f, 151.5f, 149.5f})
+            edges.push_back(static_cast<float>(316 * k) + off);
+    for (uint8_t walls : {0, 1}) {
+        g->SideWalls = walls;
+        for (float a : edges)
+            for (float b : edges)
+                ASSERT_EQ(std::bit_cast<uint32_t>(WrapDeltaX(*g, a, b)),
+                          std::bit_cast<uint32_t>(WrapDeltaXByTheRules(walls, a, b)))
+                    << a << " to " << b << " walls " << int(walls);
+    }
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> field(-400, 700), far(-300000, 300000);
+    std::uniform_int_distribution<int> whole(-700, 700);
+    for (int i = 0; i < 2000000; ++i) {
+        g->SideWalls = static_cast<uint8_t>(i % 2);
+        // Whole and half positions, where the rounding and the ties decide, and wide drifts.
+        const int kind = i % 4;
+        const float a = kind == 0 ? field(rng) : kind == 1 ? whole(rng) + 0.5f : kind == 2 ? far(rng) : whole(rng);
+        const float b = i % 3 == 0 ? field(rng) : i % 3 == 1 ? static_cast<float>(whole(rng)) : a + whole(rng) * 0.5f;
+        ASSERT_EQ(std::bit_cast<uint32_t>(WrapDeltaX(*g, a, b)),
+                  std::bit_cast<uint32_t>(WrapDeltaXByTheRules(g->SideWalls, a, b)))
+            << a << " to " << b << " walls " << int(g->SideWalls);
+    }
+}
+
+// The closed form gives the walk's count or owns that it cannot tell; it must tell nearly
+// always, or the walk it stands in for is still what runs. The edge cases are tops right
+// next to the walk's own positions, where a rounding of the walk decides.
+TEST(FastPaths, FallCountInClosedFormIsTheWalks) {
+    auto g = std::make_unique<GameState>();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> y(-600, 340), vy(-12, 12);
+    std::uniform_int_distribution<int> top(-300, 400), jump(0, 110), offset(-3, 3);
+    long told = 0, asked = 0;
+    auto check = [&](float y0, float vy0, int16_t t) {
+        g->Segments[0].Top = t;
+        PlayerRecord f;
+        f.Y = y0;
+        f.VY = vy0;
+        const int16_t n = CountFallFrames(y0, vy0, t);
+        ++asked;
+        if (n == 0) return;
+        ++told;
+        ASSERT_EQ(n, FramesToLand(*g, f, 0)) << "y " << y0 << " vy " << vy0 << " top " << t;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        // Starts as play makes them: standing, jumping, falling from rest, and any at all.
+        float y0, vy0;
+        switch (i % 4) {
+            case 0: y0 = static_cast<float>(top(rng) - 8); vy0 = 0; break;
+            case 1: y0 = y(rng); vy0 = static_cast<float>(-3.3 + 0.06 * jump(rng)); break;
+            case 2: y0 = y(rng); vy0 = 0.06f; break;
+            default: y0 = y(rng); vy0 = vy(rng); break;
+        }
+        check(y0, vy0, static_cast<int16_t>(top(rng)));
+        // The walk's own positions, rounded either way to a top.
+        float wy = y0, wv = vy0;
+        const int walk = 1 + static_cast<int>(rng() % 150);
+        for (int k = 0; k < walk; ++k) {
+            wv = static_cast<float>(wv + 0.06);
+            wy = static_cast<float>(static_cast<double>(wy) + wv);
+        }
+        if (std::fabs(wy) < 30000) {
+            const double at = wy + 8.0;
+            check(y0, vy0, static_cast<int16_t>(std::floor(at) + offset(rng) % 2));
+            check(y0, vy0, static_cast<int16_t>(std::ceil(at)));
+        }
+    }
+    for (float y0 : {0.0f, -0.0f, 142.0f, 1e5f, -1e5f, 99999.0f, std::nanf(""),
+                     std::numeric_limits<float>::infinity()})
+        for (float vy0 : {0.0f, -0.0f, 1e-30f, -1e-30f, -0.06f, 0.06f, -3.3f, 99.0f, -99.0f, 150.0f, std::nanf("")})
+            for (int16_t t : {int16_t(-32768), int16_t(-300), int16_t(0), int16_t(150), int16_t(32767)})
+                check(y0, vy0, t);
+    EXPECT_GT(told, asked * 99 / 100) << told << " of " << asked;
 }
 
 // One path asked for every floor, in any order and with starts that come back, gives
