@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     StartOptions start;
     start.Seed = cl.Seed ? cl.Seed : script.Seed;
     start.Demo = cl.Demo;
+    start.Online = script.Online;
     RunGame(*g, *w, StartUp(*g, *w, start));
 
     CloseRecorder(recorder);

@@ -16,6 +16,7 @@ Screen StopScreen(const GameState& g, const Form1&) {
 }
 
 void SaveScores(GameState& g, Form1& w) {
+    if (g.OnlineSession) return;
     std::string error;
     if (SaveHighScores(g.HighScores, g.RandomState, w.Host.Scores, error)) {
         w.Host.Scores.FailureTold = false;
@@ -25,16 +26,21 @@ void SaveScores(GameState& g, Form1& w) {
     w.Host.Scores.FailureTold = true;
 }
 
+uint64_t ChooseSeed(const StartOptions& options) {
+    return options.Seed ? *options.Seed
+                        : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
 Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
     // The window is already shown by its host.
-    uint64_t seed = options.Seed ? *options.Seed
-                                 : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const uint64_t seed = ChooseSeed(options);
     SeedRandom(g, seed);
-    if (w.Host.Recorder) RecordSeed(*w.Host.Recorder, seed);
+    if (w.Host.Recorder) RecordSeed(*w.Host.Recorder, seed, options.Online);
     w.Pics.PicBack.BackColor = RGB(250, 250, 250);
     w.Pics.PicBack.FontBold = true;
     w.Pics.PicBack.Fill = FillStyle::Solid;
     SetDefaultGameState(g);
+    g.OnlineSession = options.Online ? 1 : 0;
     LoadHighScores(g.HighScores, w.Host.Scores);
     SaveScores(g, w);
     if (options.Demo) {

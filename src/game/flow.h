@@ -11,8 +11,11 @@ struct GameState;
 struct StartOptions {
     std::optional<uint64_t> Seed;  // none: seeded from the clock
     bool Demo = false;             // the computer plays both fighters, endless matches
+    bool Online = false;           // a session with another copy: both fighters human, no score file
 };
 
+// The given seed, or one from the clock.
+uint64_t ChooseSeed(const StartOptions& options);
 // Start-up in its order; returns the first screen.
 Screen StartUp(GameState& g, Form1& w, const StartOptions& options);
 // Runs screens until one asks to quit.

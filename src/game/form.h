@@ -10,6 +10,7 @@
 #include "game/platform/surface.h"
 #include "scores/high_scores.h"
 
+struct OnlinePlay;
 struct Script;
 struct ScriptRecorder;
 
@@ -41,6 +42,7 @@ struct HostSession {
     size_t PlaybackNext = 0;
     ScriptRecorder* Recorder = nullptr;
     DemoStats* Demo = nullptr;
+    OnlinePlay* Online = nullptr;   // the session with another player's copy, while it lasts
 
     uint32_t WaitCount = 0;         // waits made so far; scripts number them from 1
     const char* ScreenName = "StartUp";

@@ -38,6 +38,7 @@ struct GameState {
     uint8_t OvertimeOf = 255;      // mode a draw interrupted, given back after the overtime
     uint8_t OvertimeLayout = 0;    // Single Game settings the overtime borrows
     uint8_t OvertimePattern = 0;
+    uint8_t OnlineSession = 0;     // played over the network: both fighters human, no score file
 };
 
 // Bits of DrawSettings.

@@ -89,6 +89,8 @@ void SetUpMatch(GameState& g) {
         int strength = 2 - g.StageNumber / 5;
         g.Players[1].ComStrength = static_cast<uint8_t>(strength > 0 ? strength : 0);
     }
+    // Two people play a session, whatever the setup screen said.
+    if (g.OnlineSession) g.PlayMode = 1;
     BuildStage(g);
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/form.h"
 #include "game/game_state.h"
+#include "game/online_play.h"
 #include "game/platform/png.h"
 #include "game/script.h"
 #include "game/state_dump.h"
@@ -42,9 +43,10 @@ void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
 
 }  // namespace
 
-void RequestQuit(GameState& g, Form1&) {
+void RequestQuit(GameState& g, Form1& w) {
     // No timer resolution was raised on this host, so there is none to restore.
     g.QuitRequested = 1;
+    if (w.Host.Online) EndOnlineSession(g, w, ByeReason::Left);
 }
 
 void HandleMenuClick(GameState& g, Form1& w, MenuItem item) {
@@ -55,6 +57,7 @@ void HandleMenuClick(GameState& g, Form1& w, MenuItem item) {
             if (!w.Host.Menu.GotitleEnabled || w.Host.GotitleRequested || w.Host.GoingToTitle) break;
             g.GameMode = 0;
             w.Host.GotitleRequested = true;
+            if (w.Host.Online) EndOnlineSession(g, w, ByeReason::BackToTitle);
             break;
         case MenuItem::Shadow: ToggleDrawSetting(g, w.Host.Menu.ShadowChecked, 1); break;
         case MenuItem::Circle: ToggleDrawSetting(g, w.Host.Menu.CircleChecked, 2); break;
@@ -70,6 +73,7 @@ void HandlePendingEvents(GameState& g, Form1& w) {
         while (w.Host.PlaybackNext < events.size() && events[w.Host.PlaybackNext].Wait <= w.Host.WaitCount)
             w.Host.PendingEvents.push_back(events[w.Host.PlaybackNext++].Event);
     }
+    if (w.Host.Online) TradeSessionEvents(g, w);
     for (const InputEvent& e : w.Host.PendingEvents) {
         if (w.Host.Recorder) RecordEvent(*w.Host.Recorder, w.Host.WaitCount, e);
         DispatchEvent(g, w, e);

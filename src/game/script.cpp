@@ -162,6 +162,11 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
             out.Seed = seed;
             continue;
         }
+        if (words[0] == "online") {
+            if (words.size() != 1 || !out.Events.empty() || out.Online) return fail("'online' stands alone, before the events, once");
+            out.Online = true;
+            continue;
+        }
         uint32_t wait = 0;
         if (!ParseNumber(words[0], wait) || wait == 0) return fail("expected a wait number from 1, then an event");
         if (words.size() < 2) return fail("expected an event after the wait number");
@@ -231,8 +236,8 @@ bool OpenRecorder(ScriptRecorder& r, const std::string& path, std::string& error
     return true;
 }
 
-void RecordSeed(ScriptRecorder& r, uint64_t seed) {
-    if (r.File) std::fprintf(r.File, "seed %llu\n", static_cast<unsigned long long>(seed));
+void RecordSeed(ScriptRecorder& r, uint64_t seed, bool online) {
+    if (r.File) std::fprintf(r.File, "seed %llu\n%s", static_cast<unsigned long long>(seed), online ? "online\n" : "");
 }
 
 void RecordEvent(ScriptRecorder& r, uint32_t wait, const InputEvent& e) {

@@ -18,6 +18,7 @@ struct ScriptEvent {
 
 struct Script {
     std::optional<uint64_t> Seed;
+    bool Online = false;  // recorded in a session: both fighters human, no score file
     std::vector<ScriptEvent> Events;  // in order of Wait, then of the file
 };
 
@@ -33,6 +34,6 @@ struct ScriptRecorder {
     std::FILE* File = nullptr;
 };
 bool OpenRecorder(ScriptRecorder& r, const std::string& path, std::string& error);
-void RecordSeed(ScriptRecorder& r, uint64_t seed);
+void RecordSeed(ScriptRecorder& r, uint64_t seed, bool online = false);
 void RecordEvent(ScriptRecorder& r, uint32_t wait, const InputEvent& e);
 void CloseRecorder(ScriptRecorder& r);

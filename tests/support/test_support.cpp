@@ -84,5 +84,6 @@ void HeadlessGame::Play(const std::string& scriptText, uint64_t seed) {
     Window->Host.EndWhenPlaybackEnds = true;
     StartOptions start;
     start.Seed = Events.Seed ? *Events.Seed : seed;
+    start.Online = Events.Online;
     RunGame(*State, *Window, StartUp(*State, *Window, start));
 }

@@ -1,0 +1,437 @@
+#include "online/session.h"
+
+#include <algorithm>
+#include <random>
+
+#include "online/state_bytes.h"
+
+namespace {
+
+constexpr uint32_t PingEveryMs = 200;
+constexpr uint32_t ResendEveryMs = 16;   // input and acknowledgements go out at least this often
+constexpr size_t RoundTripSamples = 16;
+constexpr uint32_t WindowWaits = 256;    // input further ahead than this is not believed
+constexpr size_t KeptWaits = 512;        // entries and hashes kept behind the present
+constexpr uint32_t FrameMs = 17;
+
+enum class WireKind : uint8_t { KeyDown = 1, KeyUp, Menu, PadConnect, PadDisconnect, PadDown, PadUp };
+
+constexpr uint8_t HostKeys[] = {Vk::Z, Vk::C, Vk::X, Vk::Space, Vk::Shift, Vk::Enter, Vk::Left,
+                                Vk::Up, Vk::Right, Vk::Down, Vk::Escape};
+constexpr uint8_t JoinerKeys[] = {Vk::Period, Vk::Oem102, Vk::Slash};
+
+bool IsOneOf(uint8_t v, const uint8_t* list, size_t n) { return std::find(list, list + n, v) != list + n; }
+
+bool IsDrawingItem(uint8_t item) {
+    return item == static_cast<uint8_t>(MenuItem::Shadow) || item == static_cast<uint8_t>(MenuItem::Circle) ||
+           item == static_cast<uint8_t>(MenuItem::Wall);
+}
+
+// What each side may put in its input: the host plays fighter 0 and drives the menus,
+// the joiner plays fighter 1 only; both may switch the drawing options.
+bool EventAllowed(const WireEvent& w, bool fromHost) {
+    switch (static_cast<WireKind>(w.Kind)) {
+        case WireKind::KeyDown:
+        case WireKind::KeyUp:
+            return fromHost ? IsOneOf(w.Code, HostKeys, std::size(HostKeys))
+                            : IsOneOf(w.Code, JoinerKeys, std::size(JoinerKeys));
+        case WireKind::Menu: return IsDrawingItem(w.Code);
+        case WireKind::PadConnect:
+        case WireKind::PadDisconnect: return fromHost && w.Code == 0;
+        case WireKind::PadDown:
+        case WireKind::PadUp:
+            return fromHost && w.Code == 0 && w.Button < static_cast<uint8_t>(PadButton::Count);
+    }
+    return false;
+}
+
+InputEvent ToInputEvent(const WireEvent& w) {
+    InputEvent e;
+    switch (static_cast<WireKind>(w.Kind)) {
+        case WireKind::KeyDown: e.Type = InputEvent::Kind::KeyDown; e.Key = w.Code; break;
+        case WireKind::KeyUp: e.Type = InputEvent::Kind::KeyUp; e.Key = w.Code; break;
+        case WireKind::Menu: e.Type = InputEvent::Kind::Menu; e.Item = static_cast<MenuItem>(w.Code); break;
+        case WireKind::PadConnect: e.Type = InputEvent::Kind::PadConnect; e.Pad = w.Code; break;
+        case WireKind::PadDisconnect: e.Type = InputEvent::Kind::PadDisconnect; e.Pad = w.Code; break;
+        case WireKind::PadDown:
+        case WireKind::PadUp:
+            e.Type = static_cast<WireKind>(w.Kind) == WireKind::PadDown ? InputEvent::Kind::PadDown : InputEvent::Kind::PadUp;
+            e.Pad = w.Code;
+            e.Button = static_cast<PadButton>(w.Button);
+            break;
+    }
+    return e;
+}
+
+void SendPacket(Session& s, Lane via, Packet p) {
+    p.Token = s.Token;
+    std::vector<uint8_t> bytes = EncodePacket(p);
+    s.Link->Send(via, bytes);
+    ++s.Stats.PacketsSent;
+    s.Stats.BytesSent += bytes.size();
+}
+
+void End(Session& s, SessionEnd how, std::string message) {
+    if (s.Ended != SessionEnd::None) return;
+    s.Ended = how;
+    s.EndMessage = std::move(message);
+}
+
+void SendInputs(Session& s) {
+    Packet p;
+    p.Type = PacketType::Inputs;
+    p.FirstWait = s.PeerHas;
+    // Every entry the other side has not acknowledged, as many as a packet holds.
+    for (uint32_t w = s.PeerHas; w < s.LocalNext && p.Entries.size() < MaxEntriesPerPacket; ++w)
+        p.Entries.push_back(s.Local[w]);
+    p.AckWait = s.RemoteNext;
+    if (!s.OwnHashes.empty()) {
+        p.HashWait = s.OwnHashes.rbegin()->first;
+        p.Hash = s.OwnHashes.rbegin()->second;
+    }
+    SendPacket(s, Lane::Inputs, std::move(p));
+    s.LastSentMs = s.Link->Now();
+}
+
+void CompareHashes(Session& s, uint32_t wait) {
+    auto own = s.OwnHashes.find(wait);
+    auto peer = s.PeerHashes.find(wait);
+    if (own == s.OwnHashes.end() || peer == s.PeerHashes.end() || own->second == peer->second) return;
+    s.DesyncWait = wait;
+    Packet bye;
+    bye.Type = PacketType::Bye;
+    bye.Reason = static_cast<uint8_t>(ByeReason::Desync);
+    bye.Stamp = wait;
+    SendPacket(s, Lane::Control, bye);
+    End(s, SessionEnd::Desync, "the two games went apart after wait " + std::to_string(wait) + " (desync)");
+}
+
+template <typename Map>
+void ForgetBefore(Map& m, uint32_t wait) {
+    while (!m.empty() && m.begin()->first < wait) m.erase(m.begin());
+}
+
+void TakeInputs(Session& s, const Packet& p) {
+    const uint64_t last = static_cast<uint64_t>(p.FirstWait) + p.Entries.size();
+    if (p.FirstWait == 0 || last > static_cast<uint64_t>(s.RemoteNext) + WindowWaits || p.AckWait > s.LocalNext) {
+        ++s.Stats.OutOfWindow;
+        return;
+    }
+    for (const InputEntry& e : p.Entries)
+        for (const WireEvent& w : e.Events)
+            if (!EventAllowed(w, !s.IsHost)) {
+                ++s.Stats.Malformed;
+                return;
+            }
+    for (size_t i = 0; i < p.Entries.size(); ++i) {
+        const uint32_t wait = p.FirstWait + static_cast<uint32_t>(i);
+        if (wait >= s.RemoteNext) s.Remote.emplace(wait, p.Entries[i]);
+    }
+    while (s.Remote.count(s.RemoteNext)) ++s.RemoteNext;
+    s.PeerHas = std::max(s.PeerHas, p.AckWait);
+    if (p.Hash != 0 && p.HashWait + WindowWaits > s.RemoteNext) {
+        s.PeerHashes[p.HashWait] = p.Hash;
+        CompareHashes(s, p.HashWait);
+    }
+}
+
+void TakePacket(Session& s, const Datagram& d) {
+    Packet p;
+    switch (DecodePacket(d.Bytes.data(), d.Bytes.size(), p)) {
+        case DecodeResult::Ok: break;
+        case DecodeResult::Malformed: ++s.Stats.Malformed; return;
+        case DecodeResult::Oversized: ++s.Stats.Oversized; return;
+        case DecodeResult::Foreign: ++s.Stats.Foreign; return;
+    }
+    if (p.Token != s.Token) {
+        ++s.Stats.Foreign;
+        return;
+    }
+    s.LastHeardMs = s.Link->Now();
+    switch (p.Type) {
+        case PacketType::Inputs: TakeInputs(s, p); break;
+        case PacketType::Ping: {
+            Packet pong;
+            pong.Type = PacketType::Pong;
+            pong.Stamp = p.Stamp;
+            SendPacket(s, Lane::Inputs, pong);
+            break;
+        }
+        case PacketType::Pong: {
+            const uint32_t rtt = s.Link->Now() - p.Stamp;
+            if (rtt > 60000) break;  // not one of ours
+            s.RoundTrips.push_back(rtt);
+            if (s.RoundTrips.size() > RoundTripSamples) s.RoundTrips.erase(s.RoundTrips.begin());
+            break;
+        }
+        case PacketType::Delay:
+            if (!s.IsHost && p.Delay >= s.InputDelay && p.Delay <= 4 * MaxInputDelay) s.LockstepDelay = p.Delay;
+            else ++s.Stats.Malformed;
+            break;
+        case PacketType::Bye:
+            if (p.Reason == static_cast<uint8_t>(ByeReason::Desync)) {
+                s.DesyncWait = p.Stamp;
+                End(s, SessionEnd::Desync, "the two games went apart after wait " + std::to_string(p.Stamp) + " (desync)");
+            } else if (p.Reason == static_cast<uint8_t>(ByeReason::BackToTitle)) {
+                End(s, SessionEnd::PeerLeft, "the other player went back to the title; the session is over");
+            } else {
+                End(s, SessionEnd::PeerLeft, "the other player left; the session is over");
+            }
+            break;
+        default: ++s.Stats.Malformed; break;  // handshake packets have no place in a session
+    }
+}
+
+// The host picks the delay of the waits outside matches from the slowest recent round
+// trip, so that a steady round trip never stalls them.
+void ChooseLockstepDelay(Session& s) {
+    if (!s.IsHost || s.RoundTrips.empty()) return;
+    const uint32_t rtt = *std::max_element(s.RoundTrips.begin(), s.RoundTrips.end());
+    const uint32_t wanted = std::clamp<uint32_t>((rtt / 2 + FrameMs - 1) / FrameMs + 1, s.InputDelay, 4 * MaxInputDelay);
+    // Only a clear change is announced: one wait of difference either way is left alone.
+    if (wanted > s.LockstepDelay || wanted + 1 < s.LockstepDelay) {
+        s.LockstepDelay = static_cast<uint8_t>(wanted);
+        Packet p;
+        p.Type = PacketType::Delay;
+        p.Delay = s.LockstepDelay;
+        SendPacket(s, Lane::Control, p);
+    }
+}
+
+void ReceiveAll(Session& s, uint32_t ms) {
+    std::vector<Datagram> arrived;
+    s.Link->Receive(arrived, ms);
+    for (const Datagram& d : arrived) {
+        ++s.Stats.PacketsReceived;
+        s.Stats.BytesReceived += d.Bytes.size();
+        TakePacket(s, d);
+    }
+}
+
+bool AwaitPacket(Session& s, Packet& out, const std::function<bool()>& cancelled, uint32_t deadline,
+                 std::string& error) {
+    for (;;) {
+        if (cancelled && cancelled()) {
+            error = "cancelled";
+            return false;
+        }
+        if (s.Link->Status() == LinkStatus::Closed) {
+            error = s.Link->Problem();
+            return false;
+        }
+        if (static_cast<int32_t>(s.Link->Now() - deadline) >= 0) {
+            error = s.IsHost ? "nobody joined in time" : "the host did not answer in time";
+            return false;
+        }
+        std::vector<Datagram> arrived;
+        s.Link->Receive(arrived, 10);
+        for (const Datagram& d : arrived) {
+            Packet p;
+            if (DecodePacket(d.Bytes.data(), d.Bytes.size(), p) != DecodeResult::Ok) {
+                ++s.Stats.Malformed;
+                continue;
+            }
+            out = std::move(p);
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+bool OpenSession(Session& s, Transport& link, bool isHost, uint8_t inputDelay, uint64_t fingerprint,
+                 SessionStart& start, const std::function<bool()>& cancelled, uint32_t timeoutMs,
+                 std::string& error) {
+    s = Session{};
+    s.Link = &link;
+    s.IsHost = isHost;
+    s.Fingerprint = fingerprint;
+    const uint32_t deadline = link.Now() + timeoutMs;
+    Packet p;
+    if (isHost) {
+        for (;;) {
+            if (!AwaitPacket(s, p, cancelled, deadline, error)) return false;
+            if (p.Type == PacketType::Hello) break;
+        }
+        Packet answer;
+        if (p.Protocol != ProtocolVersion || p.Fingerprint != fingerprint) {
+            answer.Type = PacketType::Refuse;
+            answer.Reason = static_cast<uint8_t>(p.Protocol != ProtocolVersion ? RefuseReason::Protocol : RefuseReason::Fingerprint);
+            SendPacket(s, Lane::Control, answer);
+            error = p.Protocol != ProtocolVersion
+                        ? "the other player's game speaks another protocol (" + std::to_string(p.Protocol) + ", this one " +
+                              std::to_string(ProtocolVersion) + "); no game starts"
+                        : "the other player's game has other rules or another build; both must run the same version";
+            return false;
+        }
+        std::random_device entropy;
+        do s.Token = entropy(); while (s.Token == 0);
+        s.InputDelay = std::min(inputDelay, MaxInputDelay);
+        answer.Type = PacketType::Welcome;
+        answer.InputDelay = s.InputDelay;
+        answer.Seed = start.Seed;
+        answer.State = start.State;
+        // The Welcome itself carries the token the session is known by from now on.
+        SendPacket(s, Lane::Control, answer);
+    } else {
+        Packet hello;
+        hello.Type = PacketType::Hello;
+        hello.Protocol = ProtocolVersion;
+        hello.Fingerprint = fingerprint;
+        for (;;) {
+            if (link.Status() == LinkStatus::Connected) break;
+            if (!AwaitPacket(s, p, cancelled, deadline, error)) return false;
+        }
+        SendPacket(s, Lane::Control, hello);
+        for (;;) {
+            if (!AwaitPacket(s, p, cancelled, deadline, error)) return false;
+            if (p.Type == PacketType::Refuse) {
+                error = p.Reason == static_cast<uint8_t>(RefuseReason::Busy)
+                            ? "the host already plays with someone else"
+                        : p.Reason == static_cast<uint8_t>(RefuseReason::Protocol)
+                            ? "the host's game speaks another protocol; no game starts"
+                            : "the host's game has other rules or another build; both must run the same version";
+                return false;
+            }
+            if (p.Type == PacketType::Welcome && p.Token != 0 && p.InputDelay <= MaxInputDelay) break;
+        }
+        s.Token = p.Token;
+        s.InputDelay = p.InputDelay;
+        start.Seed = p.Seed;
+        start.State = std::move(p.State);
+    }
+    s.LockstepDelay = s.InputDelay;
+    s.LastHeardMs = s.LastSentMs = s.LastPingMs = s.Stats.FirstMs = link.Now();
+    return true;
+}
+
+void QueueLocalEvent(Session& s, const InputEvent& e) {
+    auto push = [&](WireKind k, uint8_t code, uint8_t button = 0) {
+        s.Unsent.push_back({static_cast<uint8_t>(k), code, button});
+    };
+    const bool down = e.Type == InputEvent::Kind::KeyDown || e.Type == InputEvent::Kind::PadDown;
+    if (e.Type == InputEvent::Kind::Menu) {
+        if (IsDrawingItem(static_cast<uint8_t>(e.Item))) push(WireKind::Menu, static_cast<uint8_t>(e.Item));
+        return;
+    }
+    if (s.IsHost) {
+        switch (e.Type) {
+            case InputEvent::Kind::KeyDown:
+            case InputEvent::Kind::KeyUp:
+                if (IsOneOf(e.Key, HostKeys, std::size(HostKeys))) push(down ? WireKind::KeyDown : WireKind::KeyUp, e.Key);
+                break;
+            case InputEvent::Kind::PadConnect:
+            case InputEvent::Kind::PadDisconnect:
+                if (e.Pad == 0) push(e.Type == InputEvent::Kind::PadConnect ? WireKind::PadConnect : WireKind::PadDisconnect, 0);
+                break;
+            case InputEvent::Kind::PadDown:
+            case InputEvent::Kind::PadUp:
+                if (e.Pad == 0) push(down ? WireKind::PadDown : WireKind::PadUp, 0, static_cast<uint8_t>(e.Button));
+                break;
+            default: break;
+        }
+        return;
+    }
+    // The joiner plays fighter 1 with its own primary keys or its first pad.
+    int key = -1;
+    uint8_t source = 0;
+    if (e.Type == InputEvent::Kind::KeyDown || e.Type == InputEvent::Kind::KeyUp) {
+        key = e.Key == Vk::Z ? 0 : e.Key == Vk::C ? 1 : e.Key == Vk::X ? 2 : -1;
+        source = 1;
+    } else if ((e.Type == InputEvent::Kind::PadDown || e.Type == InputEvent::Kind::PadUp) && e.Pad == 0) {
+        switch (e.Button) {
+            case PadButton::Left: key = 0; source = 2; break;
+            case PadButton::StickLeft: key = 0; source = 4; break;
+            case PadButton::Right: key = 1; source = 2; break;
+            case PadButton::StickRight: key = 1; source = 4; break;
+            case PadButton::South: key = 2; source = 2; break;
+            default: break;
+        }
+    } else if (e.Type == InputEvent::Kind::PadDisconnect && e.Pad == 0) {
+        for (int k = 0; k < 3; ++k)
+            if (s.JoinerHolds[k] & 6) {
+                s.JoinerHolds[k] &= 1;
+                if (!s.JoinerHolds[k]) push(WireKind::KeyUp, JoinerKeys[k]);
+            }
+        return;
+    }
+    if (key < 0) return;
+    const bool wasHeld = s.JoinerHolds[key] != 0;
+    s.JoinerHolds[key] = static_cast<uint8_t>(down ? s.JoinerHolds[key] | source : s.JoinerHolds[key] & ~source);
+    const bool held = s.JoinerHolds[key] != 0;
+    // A repeated key-down still counts as a press: the game latches it like a tap.
+    if (down && (!wasHeld || source == 1)) push(WireKind::KeyDown, JoinerKeys[key]);
+    else if (wasHeld && !held) push(WireKind::KeyUp, JoinerKeys[key]);
+}
+
+void CommitLocalInput(Session& s, uint32_t wait, uint8_t delay) {
+    const uint32_t target = wait + delay;
+    // A shorter delay than before leaves the events for the next wait still open.
+    if (target < s.LocalNext) return;
+    while (s.LocalNext < target) s.Local[s.LocalNext++] = InputEntry{};
+    InputEntry& e = s.Local[s.LocalNext++];
+    const size_t n = std::min(s.Unsent.size(), MaxEventsPerEntry);
+    e.Events.assign(s.Unsent.begin(), s.Unsent.begin() + static_cast<std::ptrdiff_t>(n));
+    s.Unsent.erase(s.Unsent.begin(), s.Unsent.begin() + static_cast<std::ptrdiff_t>(n));
+    SendInputs(s);
+}
+
+void PumpSession(Session& s, uint32_t ms) {
+    if (s.Ended != SessionEnd::None) return;
+    ReceiveAll(s, ms);
+    if (s.Ended != SessionEnd::None) return;
+    const uint32_t now = s.Link->Now();
+    if (s.Link->Status() == LinkStatus::Closed) {
+        End(s, SessionEnd::Lost, "the connection to the other player is lost (" + s.Link->Problem() + "); the session is over");
+        return;
+    }
+    if (now - s.LastHeardMs >= SilenceLimitMs) {
+        End(s, SessionEnd::Lost, "nothing heard from the other player for 5 s; the session is over");
+        return;
+    }
+    if (now - s.LastPingMs >= PingEveryMs) {
+        Packet ping;
+        ping.Type = PacketType::Ping;
+        ping.Stamp = now;
+        SendPacket(s, Lane::Inputs, ping);
+        s.LastPingMs = now;
+    }
+    if (now - s.LastSentMs >= ResendEveryMs) SendInputs(s);
+    ChooseLockstepDelay(s);
+    // What both sides are long past is not needed again.
+    if (s.Taken > KeptWaits) {
+        ForgetBefore(s.Local, std::min<uint32_t>(s.PeerHas, s.Taken - KeptWaits));
+        ForgetBefore(s.Remote, s.Taken - KeptWaits);
+    }
+    if (s.OwnHashes.size() > KeptWaits) ForgetBefore(s.OwnHashes, s.OwnHashes.rbegin()->first - KeptWaits);
+    if (s.PeerHashes.size() > KeptWaits) ForgetBefore(s.PeerHashes, s.PeerHashes.rbegin()->first - KeptWaits);
+    while (s.OwnStates.size() > 64) s.OwnStates.erase(s.OwnStates.begin());
+}
+
+bool InputsKnown(const Session& s, uint32_t wait) { return wait < s.RemoteNext && wait < s.LocalNext; }
+
+void TakeWaitEvents(Session& s, uint32_t wait, std::vector<InputEvent>& out) {
+    const InputEntry& local = s.Local[wait];
+    const InputEntry& remote = s.Remote[wait];
+    const InputEntry* order[2] = {&local, &remote};
+    if (!s.IsHost) std::swap(order[0], order[1]);
+    for (const InputEntry* e : order)
+        for (const WireEvent& w : e->Events) out.push_back(ToInputEvent(w));
+    s.Taken = std::max(s.Taken, wait);
+}
+
+void RecordWaitState(Session& s, uint32_t wait, const GameState& g) {
+    std::vector<uint8_t> bytes = EncodeGameState(g);
+    s.OwnHashes[wait] = HashBytes(bytes.data(), bytes.size());
+    s.OwnStates[wait] = std::move(bytes);
+    CompareHashes(s, wait);
+}
+
+void LeaveSession(Session& s, ByeReason why) {
+    if (s.Ended != SessionEnd::None) return;
+    Packet bye;
+    bye.Type = PacketType::Bye;
+    bye.Reason = static_cast<uint8_t>(why);
+    SendPacket(s, Lane::Control, bye);
+    End(s, SessionEnd::WeLeft, "");
+}

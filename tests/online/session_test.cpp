@@ -1,0 +1,269 @@
+// Two copies of the game in one process, joined by the in-process link: they must play
+// the same game however the link delays, drops, doubles and reorders their input.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "game/online_play.h"
+#include "game/platform/headless.h"
+#include "game/script.h"
+#include "support/link.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Side {
+    HeadlessPlatform Os;
+    std::unique_ptr<GameState> G = std::make_unique<GameState>();
+    std::unique_ptr<Form1> W = std::make_unique<Form1>();
+    Script Events;
+    OnlinePlay Op;
+    ScriptRecorder Recorder;
+    std::string Error;
+    Screen First = Screen::Quit;
+};
+
+// Plays one side to its end. No glyphs: two threads must not share one font cache.
+void PlaySide(Side& side, Transport& link, bool host, const std::string& script, const std::string& dir,
+              uint8_t inputDelay) {
+    InitForm(*side.W, &side.Os, nullptr);
+    side.W->Host.Scores.Path = dir + "/hiscr.hsc";
+    if (!ParseScript(script, side.Events, side.Error)) return;
+    side.W->Host.Playback = &side.Events;
+    side.W->Host.EndWhenPlaybackEnds = true;
+    if (!OpenRecorder(side.Recorder, dir + "/record.txt", side.Error)) return;
+    side.W->Host.Recorder = &side.Recorder;
+    side.Op.QuitAtEnd = true;
+    side.Op.DumpPrefix = dir + "/desync";
+    StartOptions start;
+    start.Seed = 4242;
+    side.First = StartOnlineGame(*side.G, *side.W, side.Op, link, host, inputDelay, start, nullptr, 5000, side.Error);
+    if (side.First != Screen::Quit) RunGame(*side.G, *side.W, side.First);
+    CloseRecorder(side.Recorder);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Keys mashed at random up to `lastEvent`, a dump every 50 waits; the host also works the
+// menus so that matches start, and closes at `closeAt`.
+std::string MashedScript(bool host, uint32_t seed, uint32_t lastEvent, uint32_t closeAt, const std::string& dir) {
+    std::mt19937 mash(seed);
+    const char* fighterKeys[] = {"z", "c", "x"};
+    const char* menuKeys[] = {"space", "space", "down", "up", "left", "right", "enter", "shift", "escape"};
+    std::ostringstream s;
+    for (uint32_t wait = 1; wait < closeAt; ++wait) {
+        if (wait % 50 == 0) s << wait << " state " << dir << "/" << wait << ".json\n";
+        if (wait > lastEvent) continue;
+        if (mash() % 3 == 0) s << wait << " down " << fighterKeys[mash() % 3] << "\n";
+        if (mash() % 3 == 0) s << wait << " up " << fighterKeys[mash() % 3] << "\n";
+        // The host taps a menu key now and then, so that games start, pause and end.
+        if (host && wait % 2 == 0 && mash() % 8 == 0) {
+            const char* key = menuKeys[mash() % std::size(menuKeys)];
+            s << wait << " down " << key << "\n" << wait + 1 << " up " << key << "\n";
+        }
+        if (mash() % 700 == 0) s << wait << " menu circle\n";
+    }
+    s << closeAt << " close\n";
+    return s.str();
+}
+
+struct Played {
+    std::string Dirs[2];
+    Side Sides[2];
+};
+
+void PlaySession(Played& p, const LinkConditions& conditions, uint8_t inputDelay, uint32_t waits) {
+    LinkEnds link = MakeLink(conditions);
+    p.Dirs[0] = MakeTempDir("host");
+    p.Dirs[1] = MakeTempDir("join");
+    const std::string hostScript = MashedScript(true, 11, waits - 40, waits, p.Dirs[0]);
+    const std::string joinScript = MashedScript(false, 12, waits - 40, waits + 200, p.Dirs[1]);
+    std::thread joiner([&] { PlaySide(p.Sides[1], *link.Joiner, false, joinScript, p.Dirs[1], 0); });
+    PlaySide(p.Sides[0], *link.Host, true, hostScript, p.Dirs[0], inputDelay);
+    joiner.join();
+}
+
+void ExpectSameGame(const Played& p, uint32_t waits) {
+    ASSERT_EQ(p.Sides[0].Error, "");
+    ASSERT_EQ(p.Sides[1].Error, "");
+    int compared = 0;
+    for (uint32_t wait = 50; wait < waits; wait += 50) {
+        const std::string host = ReadFile(p.Dirs[0] + "/" + std::to_string(wait) + ".json");
+        const std::string join = ReadFile(p.Dirs[1] + "/" + std::to_string(wait) + ".json");
+        ASSERT_FALSE(host.empty()) << "wait " << wait;
+        ASSERT_EQ(host, join) << "wait " << wait;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
+    const std::string recorded = ReadFile(p.Dirs[0] + "/record.txt");
+    EXPECT_EQ(recorded, ReadFile(p.Dirs[1] + "/record.txt"));
+    EXPECT_NE(recorded.find("seed 4242\nonline\n"), std::string::npos);
+    EXPECT_NE(recorded.find(" down period"), std::string::npos) << "the joiner's keys play fighter 1";
+    EXPECT_EQ(p.Sides[1].Op.Link.Ended, SessionEnd::PeerLeft);
+}
+
+TEST(Session, BothSidesPlayTheSameGameOverAnyLink) {
+    struct Case {
+        const char* What;
+        LinkConditions Link;
+        uint8_t InputDelay;
+    };
+    const Case cases[] = {
+        {"a clean link", {0, 0, 0, 0, 0, 1}, 2},
+        {"delay and jitter", {3, 4, 0, 0, 0, 2}, 4},
+        {"loss, duplication and reordering", {2, 3, 0.2, 0.1, 0.2, 3}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Played p;
+        PlaySession(p, c.Link, c.InputDelay, 1500);
+        ExpectSameGame(p, 1500);
+        const SessionStats& stats = p.Sides[1].Op.Link.Stats;
+        EXPECT_EQ(stats.Malformed + stats.Foreign + stats.Oversized + stats.OutOfWindow, 0u);
+    }
+}
+
+// A recording with dump lines put in among its events, in wait order as scripts want them.
+std::string WithDumps(const std::string& recording, const std::string& dir, uint32_t every, uint32_t until) {
+    std::vector<std::pair<uint32_t, std::string>> lines;
+    std::istringstream in(recording);
+    std::string head;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line.rfind("seed", 0) == 0 || line == "online") head += line + "\n";
+        else lines.emplace_back(std::stoul(line), line);
+    }
+    for (uint32_t wait = every; wait < until; wait += every)
+        lines.emplace_back(wait, std::to_string(wait) + " state " + dir + "/" + std::to_string(wait) + ".json");
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& l : lines) head += l.second + "\n";
+    return head;
+}
+
+TEST(Session, TheRecordingReplaysOfflineToTheSameStates) {
+    Played p;
+    PlaySession(p, {1, 2, 0.05, 0, 0.05, 4}, 2, 1200);
+    ExpectSameGame(p, 1200);
+    const std::string dir = MakeTempDir("replay");
+    HeadlessGame game;
+    game.W().Host.Scores.Path = p.Dirs[0] + "/hiscr.hsc";
+    game.Play(WithDumps(ReadFile(p.Dirs[1] + "/record.txt"), dir, 50, 1160));
+    for (uint32_t wait = 50; wait < 1160; wait += 50) {
+        const std::string offline = ReadFile(dir + "/" + std::to_string(wait) + ".json");
+        ASSERT_FALSE(offline.empty()) << "wait " << wait;
+        EXPECT_EQ(offline, ReadFile(p.Dirs[0] + "/" + std::to_string(wait) + ".json")) << "wait " << wait;
+    }
+}
+
+TEST(Session, AnotherBuildIsRefusedOnBothSides) {
+    LinkEnds link = MakeLink({});
+    std::string errors[2];
+    bool opened[2] = {true, true};
+    std::thread joiner([&] {
+        Session s;
+        SessionStart start;
+        opened[1] = OpenSession(s, *link.Joiner, false, 2, 0x1111, start, nullptr, 5000, errors[1]);
+    });
+    Session s;
+    SessionStart start;
+    opened[0] = OpenSession(s, *link.Host, true, 2, 0x2222, start, nullptr, 5000, errors[0]);
+    joiner.join();
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_FALSE(opened[side]);
+        EXPECT_NE(errors[side].find("other rules or another build"), std::string::npos) << errors[side];
+    }
+}
+
+TEST(Session, FiveSecondsOfSilenceEndTheSession) {
+    LinkEnds link = MakeLink({});
+    Side sides[2];
+    const std::string dirs[2] = {MakeTempDir("host"), MakeTempDir("join")};
+    Transport* joinEnd = link.Joiner.get();
+    // The host's script runs long; after 100 waits the cable is pulled on the joiner's side.
+    std::thread joiner([&] {
+        PlaySide(sides[1], *joinEnd, false, "1000000 close\n", dirs[1], 0);
+    });
+    std::thread cutter([&] {
+        while (sides[1].W->Host.WaitCount < 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CutLink(*joinEnd);
+    });
+    PlaySide(sides[0], *link.Host, true, "1000000 close\n", dirs[0], 2);
+    cutter.join();
+    joiner.join();
+    for (const Side& s : sides) {
+        EXPECT_EQ(s.Op.Link.Ended, SessionEnd::Lost);
+        EXPECT_NE(s.Op.Link.EndMessage.find("5 s"), std::string::npos) << s.Op.Link.EndMessage;
+        EXPECT_LT(s.W->Host.WaitCount, 1000u);
+    }
+}
+
+// Datagrams that reach the joiner as if from the host, sent once the host is past wait 50.
+void PlayWithIntruder(Side (&sides)[2], const std::string (&dirs)[2], const std::function<void(Transport&, uint32_t)>& intrude) {
+    LinkEnds link = MakeLink({});
+    std::thread joiner([&] { PlaySide(sides[1], *link.Joiner, false, "400 close\n", dirs[1], 0); });
+    std::thread intruder([&] {
+        while (sides[0].W->Host.WaitCount < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        intrude(*link.Host, sides[0].Op.Link.Token);
+    });
+    PlaySide(sides[0], *link.Host, true, "1000 close\n", dirs[0], 2);
+    intruder.join();
+    joiner.join();
+}
+
+Packet InputAt(uint32_t token, uint32_t wait, WireEvent e) {
+    Packet p;
+    p.Type = PacketType::Inputs;
+    p.Token = token;
+    p.FirstWait = wait;
+    p.AckWait = 1;
+    p.Entries = {InputEntry{{e}}};
+    return p;
+}
+
+TEST(Session, StrangersAndDamagedDatagramsAreCountedAndIgnored) {
+    Side sides[2];
+    const std::string dirs[2] = {MakeTempDir("host"), MakeTempDir("join")};
+    PlayWithIntruder(sides, dirs, [](Transport& t, uint32_t token) {
+        const WireEvent z{1, Vk::Z, 0};
+        t.Send(Lane::Inputs, EncodePacket(InputAt(12345, 150, z)));      // another session's
+        t.Send(Lane::Inputs, {'K', 'R', 4, 1, 2});                        // cut short
+        t.Send(Lane::Inputs, EncodePacket(InputAt(token, 150, {1, Vk::Period, 0})));  // the joiner's key
+        t.Send(Lane::Inputs, EncodePacket(InputAt(token, 1000000, z)));  // far beyond the window
+    });
+    const SessionStats& seen = sides[1].Op.Link.Stats;
+    EXPECT_EQ(seen.Foreign, 1u);
+    EXPECT_EQ(seen.Malformed, 2u);
+    EXPECT_EQ(seen.OutOfWindow, 1u);
+    EXPECT_EQ(sides[0].Op.Link.Ended, SessionEnd::PeerLeft) << "the session went on to the end of the joiner's script";
+    EXPECT_EQ(sides[1].W->Host.WaitCount, 400u);
+}
+
+TEST(Session, AForgedInputIsFoundAsADesyncOnBothSides) {
+    Side sides[2];
+    const std::string dirs[2] = {MakeTempDir("host"), MakeTempDir("join")};
+    // A drawing switch the host never made, for a wait still ahead of both.
+    PlayWithIntruder(sides, dirs, [](Transport& t, uint32_t token) {
+        t.Send(Lane::Inputs, EncodePacket(InputAt(token, 150, {3, static_cast<uint8_t>(MenuItem::Circle), 0})));
+    });
+    for (int side = 0; side < 2; ++side) {
+        const Session& s = sides[side].Op.Link;
+        EXPECT_EQ(s.Ended, SessionEnd::Desync);
+        EXPECT_EQ(s.DesyncWait, 150u);
+        EXPECT_NE(s.EndMessage.find("after wait 150"), std::string::npos) << s.EndMessage;
+        EXPECT_NE(ReadFile(dirs[side] + "/desync-150.json").find("\"Frame\":150,"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(dirs[0] + "/desync-150.txt"), "") << "the host played no input";
+    EXPECT_EQ(ReadFile(dirs[1] + "/desync-150.txt"), "150 menu circle\n");
+    EXPECT_NE(ReadFile(dirs[1] + "/desync-150.json"), ReadFile(dirs[0] + "/desync-150.json"));
+}
+
+}  // namespace
