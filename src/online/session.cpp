@@ -200,7 +200,8 @@ void ChooseLockstepDelay(Session& s) {
 
 void ReceiveAll(Session& s, uint32_t ms) {
     std::vector<Datagram> arrived;
-    s.Link->Receive(arrived, ms);
+    arrived.swap(s.Backlog);
+    s.Link->Receive(arrived, arrived.empty() ? ms : 0);
     for (const Datagram& d : arrived) {
         ++s.Stats.PacketsReceived;
         s.Stats.BytesReceived += d.Bytes.size();
@@ -208,33 +209,25 @@ void ReceiveAll(Session& s, uint32_t ms) {
     }
 }
 
-bool AwaitPacket(Session& s, Packet& out, const std::function<bool()>& cancelled, uint32_t deadline,
-                 std::string& error) {
-    for (;;) {
-        if (cancelled && cancelled()) {
-            error = "cancelled";
-            return false;
-        }
-        if (s.Link->Status() == LinkStatus::Closed) {
-            error = s.Link->Problem();
-            return false;
-        }
-        if (static_cast<int32_t>(s.Link->Now() - deadline) >= 0) {
-            error = s.IsHost ? "nobody joined in time" : "the host did not answer in time";
-            return false;
-        }
-        std::vector<Datagram> arrived;
-        s.Link->Receive(arrived, 10);
-        for (const Datagram& d : arrived) {
-            Packet p;
-            if (DecodePacket(d.Bytes.data(), d.Bytes.size(), p) != DecodeResult::Ok) {
-                ++s.Stats.Malformed;
-                continue;
-            }
-            out = std::move(p);
-            return true;
-        }
+enum class Awaited : uint8_t { Packet, Nothing, Failed };
+
+// One round of the handshake's waiting: a packet, nothing yet, or the end with `error` set.
+// What arrives along with a packet waits in the backlog.
+Awaited AwaitPacket(Session& s, Packet& out, const std::function<bool()>& cancelled, uint32_t deadline,
+                    std::string& error) {
+    if (s.Backlog.empty()) s.Link->Receive(s.Backlog, 10);
+    while (!s.Backlog.empty()) {
+        Datagram d = std::move(s.Backlog.front());
+        s.Backlog.erase(s.Backlog.begin());
+        if (DecodePacket(d.Bytes.data(), d.Bytes.size(), out) == DecodeResult::Ok) return Awaited::Packet;
+        ++s.Stats.Malformed;
     }
+    if (cancelled && cancelled()) error = "cancelled";
+    else if (s.Link->Status() == LinkStatus::Closed) error = s.Link->Problem();
+    else if (static_cast<int32_t>(s.Link->Now() - deadline) >= 0)
+        error = s.IsHost ? "nobody joined in time" : "the host did not answer in time";
+    else return Awaited::Nothing;
+    return Awaited::Failed;
 }
 
 }  // namespace
@@ -250,8 +243,9 @@ bool OpenSession(Session& s, Transport& link, bool isHost, uint8_t inputDelay, u
     Packet p;
     if (isHost) {
         for (;;) {
-            if (!AwaitPacket(s, p, cancelled, deadline, error)) return false;
-            if (p.Type == PacketType::Hello) break;
+            const Awaited a = AwaitPacket(s, p, cancelled, deadline, error);
+            if (a == Awaited::Failed) return false;
+            if (a == Awaited::Packet && p.Type == PacketType::Hello) break;
         }
         Packet answer;
         if (p.Protocol != ProtocolVersion || p.Fingerprint != fingerprint) {
@@ -278,13 +272,16 @@ bool OpenSession(Session& s, Transport& link, bool isHost, uint8_t inputDelay, u
         hello.Type = PacketType::Hello;
         hello.Protocol = ProtocolVersion;
         hello.Fingerprint = fingerprint;
+        // The hello goes out once connected; a host that is taken may refuse before that.
+        bool greeted = false;
         for (;;) {
-            if (link.Status() == LinkStatus::Connected) break;
-            if (!AwaitPacket(s, p, cancelled, deadline, error)) return false;
-        }
-        SendPacket(s, Lane::Control, hello);
-        for (;;) {
-            if (!AwaitPacket(s, p, cancelled, deadline, error)) return false;
+            if (!greeted && link.Status() == LinkStatus::Connected) {
+                SendPacket(s, Lane::Control, hello);
+                greeted = true;
+            }
+            const Awaited a = AwaitPacket(s, p, cancelled, deadline, error);
+            if (a == Awaited::Failed) return false;
+            if (a == Awaited::Nothing) continue;
             if (p.Type == PacketType::Refuse) {
                 error = p.Reason == static_cast<uint8_t>(RefuseReason::Busy)
                             ? "the host already plays with someone else"

@@ -55,6 +55,7 @@ struct Session {
     std::map<uint32_t, std::vector<uint8_t>> OwnStates;
     uint32_t DesyncWait = 0;
 
+    std::vector<Datagram> Backlog;     // arrived during the handshake after its last packet
     uint32_t LastHeardMs = 0, LastSentMs = 0, LastPingMs = 0;
     std::vector<uint32_t> RoundTrips;  // the latest samples, milliseconds
     SessionEnd Ended = SessionEnd::None;
