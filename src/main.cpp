@@ -1,5 +1,7 @@
 // KorrivanRound: two round fighters knock each other off a side-view stage.
+#include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "game/flow.h"
 #include "game/form.h"
 #include "game/game_state.h"
+#include "game/platform/files.h"
 #include "game/platform/headless.h"
 #include "game/platform/sdl/fonts.h"
 #include "game/platform/sdl/window.h"
@@ -23,6 +26,7 @@ struct CommandLine {
     std::string ScriptPath;
     std::string RecordPath;
     std::string ScoresPath = DefaultScoresPath;
+    std::string OutFolder = ".";
     std::optional<uint64_t> Seed;
     uint64_t Frames = 0;
     int Scale = 0;
@@ -30,7 +34,11 @@ struct CommandLine {
 
 constexpr const char* Usage =
     "usage: korrivanround [--headless] [--script FILE] [--record FILE] [--seed N]\n"
-    "                     [--scores FILE] [--demo] [--frames N] [--scale N]\n";
+    "                     [--scores FILE] [--out DIR] [--demo] [--frames N] [--scale N]\n"
+    "  --script FILE   play a recorded script (FILE may be - for standard input)\n"
+    "  --out DIR       the folder a script's shot and state files go to (default: here)\n"
+    "  --demo          the computer plays both fighters; without --frames N it runs\n"
+    "                  forever, with --headless too (stop it with Ctrl+C)\n";
 
 template <typename T>
 bool ParseWhole(const char* s, T& v) {
@@ -42,8 +50,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         auto value = [&](const char*& out) {
-            if (i + 1 >= argc) {
-                error = std::string(a) + " needs a value";
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                error = std::string(a) + (i + 1 >= argc ? " needs a value" : " needs a value, not an empty one");
                 return false;
             }
             out = argv[++i];
@@ -55,6 +63,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         else if (a == "--script") { if (!value(v)) return false; cl.ScriptPath = v; }
         else if (a == "--record") { if (!value(v)) return false; cl.RecordPath = v; }
         else if (a == "--scores") { if (!value(v)) return false; cl.ScoresPath = v; }
+        else if (a == "--out") { if (!value(v)) return false; cl.OutFolder = v; }
         else if (a == "--seed") {
             uint64_t seed = 0;
             if (!value(v) || !ParseWhole(v, seed)) { error = "--seed needs a whole number"; return false; }
@@ -78,6 +87,16 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         error = "--headless needs --script FILE or --demo";
         return false;
     }
+    // A recording over the file it replays, or over the high scores, would lose both.
+    if (!cl.RecordPath.empty() && (SameFile(cl.RecordPath, cl.ScoresPath) ||
+                                   (!cl.ScriptPath.empty() && SameFile(cl.RecordPath, cl.ScriptPath)))) {
+        error = "--record names the " + std::string(SameFile(cl.RecordPath, cl.ScoresPath) ? "score file" : "script");
+        return false;
+    }
+    if (!IsFolder(cl.OutFolder)) {
+        error = "--out names no folder: '" + cl.OutFolder + "'";
+        return false;
+    }
     return true;
 }
 
@@ -95,6 +114,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
         return 2;
     }
+    if (!CheckScriptOutputs(script, cl.OutFolder, {cl.ScoresPath, cl.ScriptPath, cl.RecordPath}, error)) {
+        std::fprintf(stderr, "korrivanround: %s, %s\n", cl.ScriptPath.c_str(), error.c_str());
+        return 2;
+    }
+    // Past a file-size limit a write fails and is told, instead of the game being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     std::unique_ptr<Platform> os;
     if (cl.Headless) {
@@ -117,6 +142,7 @@ int main(int argc, char** argv) {
     auto w = std::make_unique<Form1>();
     InitForm(*w, os.get(), glyphs.get());
     w->Host.Scores.Path = cl.ScoresPath;
+    w->Host.OutFolder = cl.OutFolder;
 
     ScriptRecorder recorder;
     if (!cl.RecordPath.empty()) {
@@ -142,12 +168,17 @@ int main(int argc, char** argv) {
     start.Online = script.Online;
     RunGame(*g, *w, StartUp(*g, *w, start));
 
-    CloseRecorder(recorder);
+    // Every output asked for was told of when it failed; the exit code says so too.
+    bool outputsWritten = CloseRecorder(recorder) && !w->Host.OutputFailed;
     if (cl.Demo && cl.Headless) {
         std::printf("frames %llu matches %llu falls %llu %llu points %lld %lld\n",
                     static_cast<unsigned long long>(demo.Frames), static_cast<unsigned long long>(demo.Matches),
                     static_cast<unsigned long long>(demo.Falls[0]), static_cast<unsigned long long>(demo.Falls[1]),
                     static_cast<long long>(demo.Points[0]), static_cast<long long>(demo.Points[1]));
+        if (std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "korrivanround: cannot write the summary (%s)\n", std::strerror(errno));
+            outputsWritten = false;
+        }
     }
-    return 0;
+    return outputsWritten ? 0 : 1;
 }

@@ -51,6 +51,8 @@ struct HostSession {
     bool PlaybackEnded = false;     // a headless script has run out of events
     bool EndWhenPlaybackEnds = false;
     HighScoreFile Scores;
+    std::string OutFolder = ".";  // where a script's pictures and dumps go
+    bool OutputFailed = false;    // a picture or dump was not written: the run ends non-zero
     std::vector<InputEvent> PendingEvents;  // scratch, reused every wait
 };
 

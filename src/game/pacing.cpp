@@ -33,11 +33,17 @@ void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
         case InputEvent::Kind::PadDown: SetPadButton(w.Keys, e.Pad, e.Button, true); break;
         case InputEvent::Kind::PadUp: SetPadButton(w.Keys, e.Pad, e.Button, false); break;
         case InputEvent::Kind::Shot:
-            if (!SavePng(w.Pics.PicMain, e.Path)) std::fprintf(stderr, "korrivanround: cannot write picture '%s'\n", e.Path.c_str());
+        case InputEvent::Kind::State: {
+            const bool shot = e.Type == InputEvent::Kind::Shot;
+            std::string why;
+            if (shot ? SavePng(w.Pics.PicMain, w.Host.OutFolder, e.Path, why)
+                     : WriteStateJson(g, w, w.Host.OutFolder, e.Path, why))
+                break;
+            std::fprintf(stderr, "korrivanround: cannot write %s '%s' (%s)\n", shot ? "picture" : "state", e.Path.c_str(),
+                         why.c_str());
+            w.Host.OutputFailed = true;
             break;
-        case InputEvent::Kind::State:
-            if (!WriteStateJson(g, w, e.Path)) std::fprintf(stderr, "korrivanround: cannot write state '%s'\n", e.Path.c_str());
-            break;
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #include "game/script.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
+
+#include "game/platform/files.h"
 
 namespace {
 
@@ -46,6 +46,17 @@ const char* PadButtonName(PadButton b) {
     return "south";
 }
 
+// A token as an error message shows it: quoted, and cut short, so that a huge token in a
+// hostile file does not flood the terminal.
+std::string Quote(std::string_view token) {
+    constexpr size_t Shown = 32;
+    std::string q = "'";
+    for (char c : token.substr(0, Shown)) q += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return q + (token.size() > Shown ? "...'" : "'");
+}
+
+bool IsTrailingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
 std::vector<std::string_view> SplitWords(std::string_view line) {
     std::vector<std::string_view> words;
     size_t i = 0;
@@ -87,15 +98,15 @@ std::string ParseEvent(const std::vector<std::string_view>& words, InputEvent& e
     std::string_view verb = words[1];
     auto needArgs = [&](size_t n) { return words.size() == 2 + n; };
     if (verb == "down" || verb == "up") {
-        if (!needArgs(1)) return "expected one key after '" + std::string(verb) + "'";
+        if (!needArgs(1)) return "expected one key after " + Quote(verb);
         e.Type = verb == "down" ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-        if (!LookUpKey(words[2], e.Key)) return "unknown key '" + std::string(words[2]) + "'";
+        if (!LookUpKey(words[2], e.Key)) return "unknown key " + Quote(words[2]);
         return {};
     }
     if (verb == "menu") {
         if (!needArgs(1)) return "expected one menu item after 'menu'";
         e.Type = InputEvent::Kind::Menu;
-        if (!LookUpMenuItem(words[2], e.Item)) return "unknown menu item '" + std::string(words[2]) + "'";
+        if (!LookUpMenuItem(words[2], e.Item)) return "unknown menu item " + Quote(words[2]);
         return {};
     }
     if (verb == "close") {
@@ -104,7 +115,11 @@ std::string ParseEvent(const std::vector<std::string_view>& words, InputEvent& e
         return {};
     }
     if (verb == "shot" || verb == "state") {
-        if (!needArgs(1)) return "expected a file name after '" + std::string(verb) + "'";
+        if (!needArgs(1)) return "expected a file name after " + Quote(verb);
+        // Scripts are shared: they write only inside the folder the player named.
+        if (!IsPlainRelativePath(words[2]))
+            return Quote(verb) + " needs a file name inside the output folder (no '..', not absolute), not " +
+                   Quote(words[2]);
         e.Type = verb == "shot" ? InputEvent::Kind::Shot : InputEvent::Kind::State;
         e.Path = std::string(words[2]);
         return {};
@@ -127,11 +142,11 @@ std::string ParseEvent(const std::vector<std::string_view>& words, InputEvent& e
                     e.Button = b.Button;
                     return {};
                 }
-            return "unknown pad button '" + std::string(words[4]) + "'";
+            return "unknown pad button " + Quote(words[4]);
         }
         return "expected 'pad N connect', 'pad N disconnect' or 'pad N down|up BUTTON'";
     }
-    return "unknown event '" + std::string(verb) + "'";
+    return "unknown event " + Quote(verb);
 }
 
 }  // namespace
@@ -147,14 +162,16 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNumber;
-        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::vector<std::string_view> words = SplitWords(line);
-        if (words.empty()) continue;
         auto fail = [&](const std::string& why) {
             error = "line " + std::to_string(lineNumber) + ": " + why;
             return false;
         };
+        if (line.size() > MaxScriptLineBytes)
+            return fail("longer than " + std::to_string(MaxScriptLineBytes) + " characters");
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        while (!line.empty() && IsTrailingSpace(line.back())) line.remove_suffix(1);
+        std::vector<std::string_view> words = SplitWords(line);
+        if (words.empty()) continue;
         if (words[0] == "seed") {
             uint64_t seed = 0;
             if (words.size() != 2 || !ParseNumber(words[1], seed)) return fail("expected 'seed N'");
@@ -183,20 +200,31 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
 }
 
 bool LoadScript(const std::string& path, Script& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read script file '" + path + "'";
+    ReadLimits limits;
+    limits.MaxBytes = MaxScriptBytes;
+    limits.Pipes = true;
+    std::string text, why;
+    if (ReadWholeFile(path, limits, text, why) != ReadStatus::Read) {
+        error = "cannot read script file '" + path + "' (" + why + ")";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read script file '" + path + "'";
-        return false;
-    }
-    if (!ParseScript(text.str(), out, error)) {
+    if (!ParseScript(text, out, error)) {
         error = path + ", " + error;
         return false;
+    }
+    return true;
+}
+
+bool CheckScriptOutputs(const Script& s, const std::string& folder, const std::vector<std::string>& kept,
+                        std::string& error) {
+    for (const ScriptEvent& e : s.Events) {
+        if (e.Event.Type != InputEvent::Kind::Shot && e.Event.Type != InputEvent::Kind::State) continue;
+        for (const std::string& k : kept) {
+            if (k.empty() || !SameFile(folder + "/" + e.Event.Path, k)) continue;
+            error = "line " + std::to_string(e.Line) + ": " + Quote(e.Event.Path) + " would replace '" + k +
+                    "', which this run reads or keeps";
+            return false;
+        }
     }
     return true;
 }
@@ -227,30 +255,46 @@ std::string FormatScriptEvent(const InputEvent& e) {
 }
 
 bool OpenRecorder(ScriptRecorder& r, const std::string& path, std::string& error) {
-    r.File = std::fopen(path.c_str(), "w");
-    if (!r.File) {
-        error = "cannot write the recording '" + path + "'";
+    r.Path = path;
+    std::string why;
+    if (!OpenOutputFile(r.File, path, why) || !WriteOutput(r.File, "# KorrivanRound recording\n", why)) {
+        error = "cannot write the recording '" + path + "' (" + why + ")";
+        CloseOutput(r.File, why);
         return false;
     }
-    std::fputs("# KorrivanRound recording\n", r.File);
     return true;
 }
 
+namespace {
+
+// The first failed write is told; the recording stops there, the game goes on.
+void WriteRecording(ScriptRecorder& r, const std::string& line) {
+    std::string why;
+    if (r.File.Handle < 0 || r.File.Failed || WriteOutput(r.File, line, why)) return;
+    std::fprintf(stderr, "korrivanround: cannot write the recording '%s' (%s); it stops here\n", r.Path.c_str(),
+                 why.c_str());
+}
+
+}  // namespace
+
 void RecordSeed(ScriptRecorder& r, uint64_t seed, bool online) {
-    if (r.File) std::fprintf(r.File, "seed %llu\n%s", static_cast<unsigned long long>(seed), online ? "online\n" : "");
+    WriteRecording(r, "seed " + std::to_string(seed) + "\n" + (online ? "online\n" : ""));
 }
 
 void RecordEvent(ScriptRecorder& r, uint32_t wait, const InputEvent& e) {
-    if (!r.File) return;
     bool isKey = e.Type == InputEvent::Kind::KeyDown || e.Type == InputEvent::Kind::KeyUp;
     if (isKey && !KeyName(e.Key)) return;  // the game never reads it
     // Pictures and dumps are the replayer's business, not part of the game.
     if (e.Type == InputEvent::Kind::Shot || e.Type == InputEvent::Kind::State) return;
-    std::fprintf(r.File, "%u %s\n", wait, FormatScriptEvent(e).c_str());
-    std::fflush(r.File);
+    WriteRecording(r, std::to_string(wait) + " " + FormatScriptEvent(e) + "\n");
 }
 
-void CloseRecorder(ScriptRecorder& r) {
-    if (r.File) std::fclose(r.File);
-    r.File = nullptr;
+bool CloseRecorder(ScriptRecorder& r) {
+    if (r.File.Handle < 0) return !r.File.Failed;
+    std::string why;
+    const bool failedBefore = r.File.Failed;
+    if (CloseOutput(r.File, why)) return true;
+    if (!failedBefore)
+        std::fprintf(stderr, "korrivanround: cannot write the recording '%s' (%s)\n", r.Path.c_str(), why.c_str());
+    return false;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/platform/files.h"
 #include "game/platform/platform.h"
 
 struct ScriptEvent {
@@ -22,18 +23,31 @@ struct Script {
     std::vector<ScriptEvent> Events;  // in order of Wait, then of the file
 };
 
+// What a script may be: far more than a recorded hour of mashing, far less than memory.
+constexpr size_t MaxScriptBytes = size_t{8} << 20;
+constexpr size_t MaxScriptLineBytes = 1024;
+
 // On failure `error` names the line.
 bool ParseScript(std::string_view text, Script& out, std::string& error);
+// Reads a regular file, a pipe or "-" (standard input), within MaxScriptBytes.
 bool LoadScript(const std::string& path, Script& out, std::string& error);
+// A script's pictures and dumps go to `folder`; none may replace one of the `kept` files
+// (the scores, the script itself, the recording). On failure `error` names the line.
+bool CheckScriptOutputs(const Script& s, const std::string& folder, const std::vector<std::string>& kept,
+                        std::string& error);
 
 // Script line of one event, without its wait number ("down z", "menu shadow").
 std::string FormatScriptEvent(const InputEvent& e);
 const char* KeyName(uint8_t vk);  // nullptr for a key scripts cannot name
 
+// Each event is written as it happens, so that a crash keeps the game up to there. A failed
+// write is told once on stderr and ends the recording; the game goes on.
 struct ScriptRecorder {
-    std::FILE* File = nullptr;
+    OutputFile File;
+    std::string Path;
 };
 bool OpenRecorder(ScriptRecorder& r, const std::string& path, std::string& error);
 void RecordSeed(ScriptRecorder& r, uint64_t seed, bool online = false);
 void RecordEvent(ScriptRecorder& r, uint32_t wait, const InputEvent& e);
-void CloseRecorder(ScriptRecorder& r);
+// False when the recording is not whole (a write or the close failed; told on stderr).
+bool CloseRecorder(ScriptRecorder& r);

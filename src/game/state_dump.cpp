@@ -1,10 +1,10 @@
 #include "game/state_dump.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "game/form.h"
 #include "game/game_state.h"
+#include "game/platform/files.h"
 
 namespace {
 
@@ -169,9 +169,7 @@ std::string DumpStateJson(const GameState& g, const Form1& w) {
     return j.Text;
 }
 
-bool WriteStateJson(const GameState& g, const Form1& w, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
-    out << DumpStateJson(g, w);
-    return static_cast<bool>(out);
+bool WriteStateJson(const GameState& g, const Form1& w, const std::string& folder, const std::string& relative,
+                    std::string& why) {
+    return ReplaceFileInFolder(folder, relative, DumpStateJson(g, w), why);
 }

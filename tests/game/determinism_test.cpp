@@ -56,7 +56,7 @@ TEST(Determinism, SteppingTwiceFromOneStateGivesTheSameBytes) {
 }
 
 // A whole game from the title on, keys mashed at random, dumped every 40 waits.
-std::string MashedGameScript(const std::string& dir) {
+std::string MashedGameScript() {
     std::mt19937 mash(77);
     const char* keys[] = {"z", "c", "x", "period", "oem102", "slash", "space", "shift", "enter", "left", "up", "right", "down"};
     std::ostringstream s;
@@ -64,7 +64,7 @@ std::string MashedGameScript(const std::string& dir) {
     for (int wait = 1; wait <= 6000; ++wait) {
         if (mash() % 4 == 0) s << wait << " down " << keys[mash() % 13] << "\n";
         if (mash() % 3 == 0) s << wait << " up " << keys[mash() % 13] << "\n";
-        if (wait % 40 == 0) s << wait << " state " << dir << "/" << wait << ".json\n";
+        if (wait % 40 == 0) s << wait << " state " << wait << ".json\n";
     }
     return s.str();
 }
@@ -74,7 +74,8 @@ TEST(Determinism, ARecordedScriptPlaysTheSameTwice) {
     for (const std::string& dir : dirs) {
         HeadlessGame game;
         game.W().Host.Scores.Path = dir + "/hiscr.hsc";
-        game.Play(MashedGameScript(dir));
+        game.W().Host.OutFolder = dir;
+        game.Play(MashedGameScript());
     }
     auto read = [](const std::string& path) {
         std::ifstream in(path);

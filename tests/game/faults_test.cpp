@@ -74,7 +74,8 @@ TEST(Faults, ClosingFromEveryScreenEndsPromptlyWithTheScoresIntact) {
         c.Prepare(game.G());
         std::string dir = MakeTempDir(std::string("close") + std::to_string(&c - cases));
         std::string at = std::to_string(c.CloseWait);
-        std::string script = c.Script + at + " state " + dir + "/at.json\n" + at + " " + c.Quit + "\n";
+        std::string script = c.Script + at + " state at.json\n" + at + " " + c.Quit + "\n";
+        game.W().Host.OutFolder = dir;
         std::string error;
         ASSERT_TRUE(ParseScript(script, game.Events, error)) << c.Name << ": " << error;
         game.W().Host.Playback = &game.Events;

@@ -53,12 +53,12 @@ struct FlowRun {
     std::string Dir;
     std::map<uint32_t, std::string> Dumps;
 
-    explicit FlowRun(const std::string& name) : Dir(MakeTempDir(name)) {}
+    explicit FlowRun(const std::string& name) : Dir(MakeTempDir(name)) { Game.W().Host.OutFolder = Dir; }
 
     // Events as (wait, "down space") pairs in any order; a state is dumped at each of
     // `dumpWaits`, showing the game as the frames before that wait left it.
     std::string Script(std::vector<std::pair<uint32_t, std::string>> events, const std::vector<uint32_t>& dumpWaits) {
-        for (uint32_t wait : dumpWaits) events.push_back({wait, "state " + DumpPath(wait)});
+        for (uint32_t wait : dumpWaits) events.push_back({wait, "state " + std::to_string(wait) + ".json"});
         std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::string text;
         for (const auto& [wait, event] : events) text += std::to_string(wait) + " " + event + "\n";

@@ -112,9 +112,10 @@ TEST(HeadlessRun, BadScriptStopsBeforeTheGameWithExitCode2) {
 
 TEST(HeadlessRun, StateDumpNamesScreenAndFrame) {
     std::string dir = MakeTempDir("dump");
-    std::ofstream(dir + "/a.script") << "seed 3\n25 state " << dir << "/s.json\n";
+    std::ofstream(dir + "/a.script") << "seed 3\n25 state s.json\n";
     int code = 0;
-    std::string out = RunBinary("--headless --script " + dir + "/a.script --scores " + dir + "/s.hsc", code);
+    std::string out =
+        RunBinary("--headless --script " + dir + "/a.script --scores " + dir + "/s.hsc --out " + dir, code);
     EXPECT_EQ(code, 0) << out;
     std::ifstream in(dir + "/s.json");
     std::string json((std::istreambuf_iterator<char>(in)), {});
@@ -131,18 +132,18 @@ TEST(HeadlessRun, ARecordingReplaysToTheSameGame) {
     std::string dir = MakeTempDir("record");
     std::ofstream(dir + "/play.script") << "seed 11\n35 down down\n36 up down\n48 down down\n49 up down\n"
                                            "60 down space\n61 up space\n90 menu wall\n140 down z\n160 up z\n"
-                                           "161 down x\n162 up x\n400 state " << dir << "/first.json\n";
+                                           "161 down x\n162 up x\n400 state first.json\n";
     int code = 0;
     std::string out = RunBinary("--headless --script " + dir + "/play.script --record " + dir + "/rec.script --scores " +
-                                    dir + "/a.hsc",
+                                    dir + "/a.hsc --out " + dir,
                                 code);
     ASSERT_EQ(code, 0) << out;
     std::ifstream rec(dir + "/rec.script");
     std::string recording((std::istreambuf_iterator<char>(rec)), {});
     EXPECT_NE(recording.find("seed 11\n"), std::string::npos) << recording;
     EXPECT_EQ(recording.find("state"), std::string::npos) << "dumps are not recorded";
-    std::ofstream(dir + "/rec.script", std::ios::app) << "400 state " << dir << "/second.json\n";
-    out = RunBinary("--headless --script " + dir + "/rec.script --scores " + dir + "/b.hsc", code);
+    std::ofstream(dir + "/rec.script", std::ios::app) << "400 state second.json\n";
+    out = RunBinary("--headless --script " + dir + "/rec.script --scores " + dir + "/b.hsc --out " + dir, code);
     ASSERT_EQ(code, 0) << out;
     auto read = [](const std::string& path) {
         std::ifstream in(path);

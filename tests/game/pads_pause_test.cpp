@@ -69,11 +69,12 @@ TEST(PadKeys, ScriptedPadSteersTheFighter) {
     Script s;
     std::string error;
     ASSERT_TRUE(ParseScript("1 pad 1 connect\n150 pad 1 down right\n"
-                            "160 state " + dir + "/held.json\n"
-                            "161 pad 1 disconnect\n170 state " + dir + "/gone.json\n171 close\n",
+                            "160 state held.json\n"
+                            "161 pad 1 disconnect\n170 state gone.json\n171 close\n",
                             s, error))
         << error;
     game.W().Host.Playback = &s;
+    game.W().Host.OutFolder = dir;
     EXPECT_EQ(RunMatch(game.G(), game.W()), Screen::Quit);
     EXPECT_FALSE(game.W().Keys.MatchControls) << "the menus read the pads again after the match";
     auto json = [&](const char* name) {
@@ -96,11 +97,11 @@ PauseRun PlayWithPause(const std::string& name) {
     r.Dir = MakeTempDir(name);
     Script s;
     std::string error;
-    ParseScript("140 down c\n200 down escape\n201 up escape\n210 state " + r.Dir + "/d1.json\n" +
-                    "260 state " + r.Dir + "/d2.json\n261 menu shadow\n300 down escape\n400 state " + r.Dir +
-                    "/after.json\n401 close\n",
+    ParseScript("140 down c\n200 down escape\n201 up escape\n210 state d1.json\n"
+                "260 state d2.json\n261 menu shadow\n300 down escape\n400 state after.json\n401 close\n",
                 s, error);
     game.W().Host.Playback = &s;
+    game.W().Host.OutFolder = r.Dir;
     RunMatch(game.G(), game.W());
     auto read = [&](const char* f) {
         std::ifstream in(r.Dir + "/" + f);

@@ -49,6 +49,19 @@ TEST(ScriptParse, BadLinesAreNamed) {
         {"1 shot", "line 1: expected a file name after 'shot'"},
         {"seed x", "line 1: expected 'seed N'"},
         {"1 close\nseed 3", "line 2: 'seed' must come first, once"},
+        {"1 state ../../home/u/.bashrc", "line 1: 'state' needs a file name inside the output folder (no '..', not "
+                                         "absolute), not '../../home/u/.bashrc'"},
+        {"1 shot /tmp/a.png", "line 1: 'shot' needs a file name inside the output folder (no '..', not absolute), "
+                              "not '/tmp/a.png'"},
+        {"1 shot pics/../../a.png", "line 1: 'shot' needs a file name inside the output folder (no '..', not "
+                                    "absolute), not 'pics/../../a.png'"},
+        {"1 shot pics/", "line 1: 'shot' needs a file name inside the output folder (no '..', not absolute), "
+                         "not 'pics/'"},
+        {"1 state a\x01.json", "line 1: 'state' needs a file name inside the output folder (no '..', not "
+                               "absolute), not 'a?.json'"},
+        // A bad token is quoted short, however long it is.
+        {"1 down zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz",
+         "line 1: unknown key 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...'"},
     };
     for (const Case& c : cases) {
         Script s;
@@ -58,11 +71,32 @@ TEST(ScriptParse, BadLinesAreNamed) {
     }
 }
 
+TEST(ScriptParse, TrailingWhiteSpaceOfEveryLineIsNotPartOfIt) {
+    Script s;
+    std::string error;
+    ASSERT_TRUE(ParseScript("5 shot a.png\r\r\n6 state b.json \t\v\f\r\n7 shot c.png\r", s, error)) << error;
+    ASSERT_EQ(s.Events.size(), 3u);
+    EXPECT_EQ(s.Events[0].Event.Path, "a.png");
+    EXPECT_EQ(s.Events[1].Event.Path, "b.json");
+    EXPECT_EQ(s.Events[2].Event.Path, "c.png");
+}
+
+TEST(ScriptParse, LinesHaveALimit) {
+    Script s;
+    std::string error;
+    const std::string longLine = "2 down " + std::string(MaxScriptLineBytes, 'z');
+    EXPECT_FALSE(ParseScript("1 down z\n" + longLine + "\n3 up z\n", s, error));
+    EXPECT_EQ(error, "line 2: longer than " + std::to_string(MaxScriptLineBytes) + " characters");
+    // Up to the limit, comments and all, a line is read.
+    const std::string fullLine = "2 down z #" + std::string(MaxScriptLineBytes - 10, '#');
+    EXPECT_TRUE(ParseScript("1 down z\n" + fullLine + "\n", s, error)) << error;
+}
+
 TEST(ScriptLoad, MissingFileIsReported) {
     Script s;
     std::string error;
     EXPECT_FALSE(LoadScript("/nonexistent/dir/x.script", s, error));
-    EXPECT_EQ(error, "cannot read script file '/nonexistent/dir/x.script'");
+    EXPECT_EQ(error, "cannot read script file '/nonexistent/dir/x.script' (No such file or directory)");
 }
 
 }  // namespace

@@ -37,12 +37,12 @@ const Golden Frames[] = {
 
 // Single Game from the title (down to its item, Space), the setup's two pages (Space
 // held), then player 1 walks right off the floor and re-enters; a shot at each frame kept.
-std::string GoldenScript(const std::string& shotDir) {
+std::string GoldenScript() {
     std::vector<std::pair<uint32_t, std::string>> events = {
         {1, "down down"}, {29, "up down"}, {30, "down space"}, {31, "up space"},
         {74, "down space"}, {120, "up space"}, {360, "down c"}, {372, "up c"},
     };
-    for (const Golden& f : Frames) events.push_back({f.Wait, "shot " + shotDir + "/" + f.File});
+    for (const Golden& f : Frames) events.push_back({f.Wait, std::string("shot ") + f.File});
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string s = "seed 7\n";
     for (const auto& [wait, event] : events) s += std::to_string(wait) + " " + event + "\n";
@@ -64,7 +64,8 @@ std::vector<unsigned char> LoadRgb(const std::string& path) {
 TEST(GoldenFrames, ScriptedMatchLooksAsKept) {
     const std::string dir = MakeTempDir("shots");
     HeadlessGame game;
-    game.Play(GoldenScript(dir));
+    game.W().Host.OutFolder = dir;
+    game.Play(GoldenScript());
 
     const std::filesystem::path kept = std::filesystem::path(KORRIVAN_TEST_DATA) / "golden";
     const bool update = std::getenv("KORRIVAN_UPDATE_GOLDEN") != nullptr;

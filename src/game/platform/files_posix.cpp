@@ -74,6 +74,19 @@ struct Target {
     bool NoFolder = false;  // the folder is not there (or not a folder): no such file either
 };
 
+// The rule of sticky shared folders: a link is followed when it is the player's own or its
+// folder's owner's.
+bool MayFollow(int folderFd, const struct stat& link, std::string& why) {
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0) {
+        why = ErrorText(errno);
+        return false;
+    }
+    if (link.st_uid == ::geteuid() || link.st_uid == folder.st_uid) return true;
+    why = "a symbolic link made by someone else; not followed";
+    return false;
+}
+
 bool ResolveTarget(const std::string& path, Target& t, std::string& why) {
     std::string current = path;
     for (int hop = 0; hop <= MaxLinkHops; ++hop) {
@@ -99,15 +112,7 @@ bool ResolveTarget(const std::string& path, Target& t, std::string& why) {
         }
         t.Exists = true;
         if (!S_ISLNK(t.St.st_mode)) return true;
-        struct stat folder {};
-        if (::fstat(t.Folder.Fd, &folder) != 0) {
-            why = ErrorText(errno);
-            return false;
-        }
-        if (t.St.st_uid != ::geteuid() && t.St.st_uid != folder.st_uid) {
-            why = "a symbolic link made by someone else; not followed";
-            return false;
-        }
+        if (!MayFollow(t.Folder.Fd, t.St, why)) return false;
         std::vector<char> link(static_cast<size_t>(t.St.st_size > 0 ? t.St.st_size : 255) + 2);
         ssize_t n = ::readlinkat(t.Folder.Fd, t.Name.c_str(), link.data(), link.size());
         if (n < 0 || static_cast<size_t>(n) >= link.size()) {
@@ -134,17 +139,19 @@ int OpenForReading(const std::string& path, std::string& why, bool& missing) {
         return -1;
 #endif
     }
-    Target t;
-    if (!ResolveTarget(path, t, why)) {
-        missing = t.NoFolder;
+    // Only the link at the path itself is checked; the kernel follows it, so that the
+    // links of /dev/fd (a shell's <(...)) read as they should.
+    std::string dir, name;
+    SplitPath(path, dir, name);
+    Descriptor folder(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (folder.Fd < 0 || ::fstatat(folder.Fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        why = ErrorText(errno);
         return -1;
     }
-    if (!t.Exists) {
-        missing = true;
-        why = ErrorText(ENOENT);
-        return -1;
-    }
-    int fd = ::openat(t.Folder.Fd, t.Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (S_ISLNK(st.st_mode) && !MayFollow(folder.Fd, st, why)) return -1;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         missing = errno == ENOENT;
         why = ErrorText(errno);

@@ -1,0 +1,187 @@
+// What a run reads from outside and writes: scripts bounded and writing only inside the
+// output folder, every output checked, and a failed one giving a non-zero exit code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "game/script.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Writes the script into `dir` and runs it headless there, scores and outputs inside `dir`.
+BinaryRun RunScript(const std::string& dir, const std::string& script, const std::string& extra = "",
+                    const std::string& env = "") {
+    WriteFile(dir + "/run.script", script);
+    return RunBinary("cd " + dir + " && " + env, "--headless --script run.script --scores s.hsc " + extra);
+}
+
+}  // namespace
+
+TEST(Outputs, EveryFailedOutputIsToldAndTheRunEndsNonZero) {
+    struct Case {
+        const char* Name;
+        std::string Env;     // before the program: a file-size limit of 512-byte blocks
+        std::string Script;  // run in a fresh folder holding the old files "old.png" and "old.json"
+        std::string Extra;
+        const char* Said;    // the message, said once
+        int Code = 1;        // 2: refused before the game started
+    };
+    std::string manyEvents;
+    for (int wait = 1; wait <= 200; ++wait) manyEvents += std::to_string(wait) + " down z\n";
+    const Case cases[] = {
+        {"a picture past the file-size limit", "ulimit -f 1;", "5 shot old.png\n6 close\n", "",
+         "cannot write picture 'old.png'"},
+        {"a state dump past the file-size limit", "ulimit -f 1;", "5 state old.json\n6 close\n", "",
+         "cannot write state 'old.json'"},
+        {"a recording on a full disk", "", "5 close\n", "--record /dev/full", "cannot write the recording '/dev/full'", 2},
+        {"a recording past the file-size limit", "ulimit -f 1;", manyEvents + "300 close\n", "--record rec.script",
+         "cannot write the recording 'rec.script'"},
+        {"a picture through a link", "", "5 shot link.png\n6 close\n", "", "cannot write picture 'link.png'"},
+        {"a picture into a linked folder", "", "5 shot linked/a.png\n6 close\n", "",
+         "cannot write picture 'linked/a.png'"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = MakeTempDir("failing");
+        WriteFile(dir + "/old.png", "old picture");
+        WriteFile(dir + "/old.json", "old state");
+        const std::string elsewhere = MakeTempDir("elsewhere");
+        WriteFile(elsewhere + "/victim", "precious");
+        fs::create_symlink(elsewhere + "/victim", dir + "/link.png");
+        fs::create_symlink(elsewhere, dir + "/linked");
+        BinaryRun r = RunScript(dir, c.Script, c.Extra, c.Env);
+        EXPECT_EQ(r.Code, c.Code) << c.Name << ": " << r.Output;
+        EXPECT_EQ(Count(r.Output, c.Said), 1) << c.Name << ": " << r.Output;
+        EXPECT_EQ(Count(r.Output, "korrivanround:"), 1) << c.Name << ": " << r.Output;
+        // Nothing half written, nothing replaced that was not asked for, no temporary left.
+        EXPECT_EQ(ReadFile(dir + "/old.png"), "old picture") << c.Name;
+        EXPECT_EQ(ReadFile(dir + "/old.json"), "old state") << c.Name;
+        EXPECT_EQ(ReadFile(elsewhere + "/victim"), "precious") << c.Name;
+        EXPECT_EQ(Entries(elsewhere), std::vector<std::string>{"victim"}) << c.Name;
+        for (const std::string& name : Entries(dir)) EXPECT_FALSE(name.ends_with(".tmp")) << c.Name << ": " << name;
+    }
+}
+
+TEST(Outputs, WrittenOutputsReplaceTheOldFilesWhole) {
+    const std::string dir = MakeTempDir("written");
+    fs::create_directory(dir + "/out");
+    fs::create_directory(dir + "/out/pics");
+    WriteFile(dir + "/out/pics/a.png", std::string(100000, 'x'));  // longer than the new picture
+    BinaryRun r = RunScript(dir, "5 shot pics/a.png\r\r\n6 state ./b.json \n7 close\n", "--out out --record rec.script");
+    EXPECT_EQ(r.Code, 0) << r.Output;
+    EXPECT_EQ(r.Output, "");
+    const std::string png = ReadFile(dir + "/out/pics/a.png");
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_LT(png.size(), 100000u);
+    EXPECT_EQ(ReadFile(dir + "/out/b.json").substr(0, 10), "{\"Screen\":");
+    EXPECT_EQ(Entries(dir + "/out"), (std::vector<std::string>{"b.json", "pics"}));
+    EXPECT_NE(ReadFile(dir + "/rec.script").find("seed "), std::string::npos);
+}
+
+TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
+    struct Case {
+        const char* Name;
+        std::function<std::string(const std::string& dir)> Args;  // sets up `dir`, returns the arguments
+        const char* Said;
+    };
+    auto script = [](const std::string& text, const std::string& more = "") {
+        return [=](const std::string& dir) {
+            WriteFile(dir + "/a.script", text);
+            return "--script a.script --scores s.hsc" + more;
+        };
+    };
+    const Case cases[] = {
+        {"a dump outside the output folder", script("1 down z\n3 state ../../x.json\n"), "a.script, line 2: 'state'"},
+        {"an absolute picture path", script("3 shot /tmp/x.png\n"), "a.script, line 1: 'shot'"},
+        {"a dump over the score file", script("1 down z\n2 up z\n9 state s.hsc\n"), "a.script, line 3: 's.hsc' would replace 's.hsc'"},
+        {"a picture over the script", script("9 shot a.script\n"), "a.script, line 1: 'a.script' would replace 'a.script'"},
+        {"a picture over the recording", script("9 shot r.txt\n", " --record r.txt"), "line 1: 'r.txt' would replace 'r.txt'"},
+        {"a recording over the score file", script("9 close\n", " --record s.hsc"), "--record names the score file"},
+        {"a recording over the script", script("9 close\n", " --record ./a.script"), "--record names the script"},
+        {"an empty script name", [](const std::string&) { return std::string("--script ''"); },
+         "--script needs a value, not an empty one"},
+        {"an empty recording name", script("9 close\n", " --record ''"), "--record needs a value, not an empty one"},
+        {"an output folder that is not there", script("9 close\n", " --out nowhere"), "--out names no folder"},
+        {"a folder as the script",
+         [](const std::string& dir) {
+             fs::create_directory(dir + "/d");
+             return std::string("--script d");
+         },
+         "cannot read script file 'd' (a folder, not a file)"},
+        {"an endless device as the script", [](const std::string&) { return std::string("--script /dev/zero"); },
+         "cannot read script file '/dev/zero' (not a regular file)"},
+        {"a script larger than the limit",
+         [](const std::string& dir) {
+             WriteFile(dir + "/big.script", "1 close\n");
+             fs::resize_file(dir + "/big.script", MaxScriptBytes + 1);
+             return std::string("--script big.script");
+         },
+         "(larger than 8388608 bytes)"},
+        {"a piped script larger than the limit",
+         [](const std::string& dir) {
+             WriteFile(dir + "/big.script", "1 close\n");
+             fs::resize_file(dir + "/big.script", MaxScriptBytes + 1);
+             return std::string("--script - < big.script");
+         },
+         "cannot read script file '-' (larger than 8388608 bytes)"},
+        {"a huge token", script("1 down " + std::string(50000, 'q') + "\n"), "a.script, line 1: longer than 1024"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = MakeTempDir("refused");
+        const std::string args = c.Args(dir);
+        const auto before = Entries(dir);
+        const std::string scriptBefore = ReadFile(dir + "/a.script");
+        BinaryRun r = RunBinary("cd " + dir + " && timeout 20", "--headless " + args);
+        EXPECT_EQ(r.Code, 2) << c.Name << ": " << r.Output;
+        EXPECT_NE(r.Output.find(c.Said), std::string::npos) << c.Name << ": " << r.Output;
+        EXPECT_LT(r.Output.size(), 800u) << c.Name << ": a short message";
+        EXPECT_EQ(Entries(dir), before) << c.Name << ": nothing written";
+        EXPECT_EQ(ReadFile(dir + "/a.script"), scriptBefore) << c.Name;
+    }
+}
+
+TEST(Outputs, ScriptFromAPipeOrStandardInputPlays) {
+    const std::string dir = MakeTempDir("piped");
+    WriteFile(dir + "/a.script", "5 state a.json\n6 close\n");
+    for (const std::string& how : {std::string("--script - < a.script"), std::string("--script <(cat a.script)")}) {
+        fs::remove(dir + "/a.json");
+        BinaryRun r = RunBinary("cd " + dir + " && bash -c '", "--headless " + how + " --scores s.hsc'");
+        EXPECT_EQ(r.Code, 0) << how << ": " << r.Output;
+        EXPECT_TRUE(fs::exists(dir + "/a.json")) << how;
+    }
+}
+
+TEST(Outputs, HelpSaysTheDemoRunsForeverWithoutFrames) {
+    BinaryRun r = RunBinary("", "--help");
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_NE(r.Output.find("without --frames N it runs\n                  forever"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("--out DIR"), std::string::npos) << r.Output;
+}
