@@ -118,6 +118,13 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
             return "--script a.script --scores s.hsc" + more;
         };
     };
+    auto bigScript = [](const std::string& args) {
+        return [=](const std::string& dir) {
+            WriteFile(dir + "/big.script", "1 close\n");
+            fs::resize_file(dir + "/big.script", MaxScriptBytes + 1);
+            return args;
+        };
+    };
     const Case cases[] = {
         {"a dump outside the output folder", script("1 down z\n3 state ../../x.json\n"), "a.script, line 2: 'state'"},
         {"an absolute picture path", script("3 shot /tmp/x.png\n"), "a.script, line 1: 'shot'"},
@@ -138,19 +145,8 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
          "cannot read script file 'd' (a folder, not a file)"},
         {"an endless device as the script", [](const std::string&) { return std::string("--script /dev/zero"); },
          "cannot read script file '/dev/zero' (not a regular file)"},
-        {"a script larger than the limit",
-         [](const std::string& dir) {
-             WriteFile(dir + "/big.script", "1 close\n");
-             fs::resize_file(dir + "/big.script", MaxScriptBytes + 1);
-             return std::string("--script big.script");
-         },
-         "(larger than 8388608 bytes)"},
-        {"a piped script larger than the limit",
-         [](const std::string& dir) {
-             WriteFile(dir + "/big.script", "1 close\n");
-             fs::resize_file(dir + "/big.script", MaxScriptBytes + 1);
-             return std::string("--script - < big.script");
-         },
+        {"a script larger than the limit", bigScript("--script big.script"), "(larger than 8388608 bytes)"},
+        {"a piped script larger than the limit", bigScript("--script - < big.script"),
          "cannot read script file '-' (larger than 8388608 bytes)"},
         {"a huge token", script("1 down " + std::string(50000, 'q') + "\n"), "a.script, line 1: longer than 1024"},
     };
