@@ -12,15 +12,6 @@
 #include <cstring>
 #include <vector>
 
-// The browser build (WASI) has no users, no path-only descriptors, no modes and no locks (one
-// copy per page); until it has a storage of its own, these stand in.
-#ifdef __wasi__
-#define O_PATH 0
-inline uid_t geteuid() { return 0; }
-inline int fchmod(int, mode_t) { return 0; }
-inline int flock(int, int) { return 0; }
-#endif
-
 namespace {
 
 constexpr int MaxLinkHops = 8;
@@ -130,14 +121,9 @@ bool ResolveTarget(const std::string& path, Target& t, std::string& why) {
 int OpenForReading(const std::string& path, std::string& why, bool& missing) {
     missing = false;
     if (path == "-") {
-#ifdef F_DUPFD_CLOEXEC
         int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) why = ErrorText(errno);
         return fd;
-#else
-        why = ErrorText(ENOTSUP);
-        return -1;
-#endif
     }
     // Only the link at the path itself is checked; the kernel follows it, so that the
     // links of /dev/fd (a shell's <(...)) read as they should.
