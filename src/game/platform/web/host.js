@@ -441,6 +441,7 @@
       this.pads = { owner: [null, null], waiting: [], held: [new Set(), new Set()], stick: [{}, {}] };
       this.run = null;
       this.firstFrame = null;
+      this.presents = null;  // times of the pictures shown, while measured
       this.buildMenus();
       this.fit();
       window.addEventListener("resize", () => this.fit());
@@ -466,6 +467,7 @@
       this.image.data.set(rgba);
       this.context.putImageData(this.image, 0, 0);
       if (this.firstFrame === null) this.firstFrame = performance.now();
+      if (this.presents) this.presents.push(performance.now());
       if (bits !== this.menuBits) {
         this.menuBits = bits;
         this.items.gotitle.classList.toggle("disabled", !(bits & MenuBits.GotitleEnabled));
@@ -698,7 +700,15 @@
     return run.start();
   }
 
+  // For measuring: when the first picture was shown (milliseconds since the page's start),
+  // and, once asked for, when each picture after it was.
   function firstFrameTime() { return screen ? screen.firstFrame : null; }
+  function recordPresents() {
+    if (!screen) return null;
+    screen.presents = [];
+    return screen.presents;
+  }
+  function presentTimes() { return screen && screen.presents ? screen.presents.slice() : []; }
 
-  window.KorrivanRound = { start, firstFrameTime };
+  window.KorrivanRound = { start, firstFrameTime, recordPresents, presentTimes };
 })();
