@@ -27,37 +27,11 @@ float AngleBetween(const PlayerRecord& p, const PlayerRecord& q) {
     return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + c), 360));
 }
 
-namespace {
-
-// The shorter way round an open stage; a tie at 158 stays as it is.
-template <typename Number>
-float WrapShorterWay(const GameState& g, Number d) {
-    if (g.SideWalls == 0) {
-        if (d > 158)
-            d -= 316;
-        else if (d < -158)
-            d += 316;
-    }
-    return static_cast<float>(d);
-}
-
 // The remainders keep the sign of their left operand, so a position far left of the field
 // (a drift predicted far to the left) is not brought onto it: the computer reads it as it is.
 float WrapDeltaXPlain(const GameState& g, float a, float b) {
     return WrapShorterWay(g, WholeRemainder(RoundHalfEven(static_cast<double>(b) + 8), 316) -
                                  WholeRemainder(RoundHalfEven(static_cast<double>(a) + 8), 316));
-}
-
-}  // namespace
-
-// The same in whole numbers: one rounding each, integer remainders and wrap. A zero
-// difference goes the plain way, whose signed zeros say which side each operand lay on.
-float WrapDeltaX(const GameState& g, float a, float b) {
-    constexpr double Limit = 1073741824.0;  // 2^30: well inside int32 and the rounding trick
-    const double ra = static_cast<double>(a) + 8, rb = static_cast<double>(b) + 8;
-    if (!(std::fabs(ra) < Limit && std::fabs(rb) < Limit)) return WrapDeltaXPlain(g, a, b);
-    const int32_t d = WholeNearest(rb) % 316 - WholeNearest(ra) % 316;
-    return d == 0 ? WrapDeltaXPlain(g, a, b) : WrapShorterWay(g, d);
 }
 
 int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s) {

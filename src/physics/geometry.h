@@ -1,11 +1,12 @@
 // Small pure helpers of the match code, all in single precision.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "game/game_state.h"
+#include "physics/numbers.h"
 #include "physics/player_record.h"
-
-struct GameState;
 
 float MinSingle(float a, float b);
 float MaxSingle(float a, float b);
@@ -13,8 +14,31 @@ float NonZero(float x);
 float DistanceBetween(const PlayerRecord& p, const PlayerRecord& q);
 // Bearing from p toward q, whole degrees 0..359 clockwise from straight up.
 float AngleBetween(const PlayerRecord& p, const PlayerRecord& q);
+// The shorter way round an open stage; a tie at 158 stays as it is.
+template <typename Number>
+float WrapShorterWay(const GameState& g, Number d) {
+    if (g.SideWalls == 0) {
+        if (d > 158)
+            d -= 316;
+        else if (d < -158)
+            d += 316;
+    }
+    return static_cast<float>(d);
+}
+
 // Signed horizontal distance from a to b, the shorter way round unless the stage has side walls.
-float WrapDeltaX(const GameState& g, float a, float b);
+float WrapDeltaXPlain(const GameState& g, float a, float b);
+
+// The same in whole numbers: one rounding each, integer remainders and wrap. A zero
+// difference goes the plain way, whose signed zeros say which side each operand lay on.
+// Inline, so that distances from one point share its half.
+inline float WrapDeltaX(const GameState& g, float a, float b) {
+    constexpr double Limit = 1073741824.0;  // 2^30: well inside int32 and the rounding trick
+    const double ra = static_cast<double>(a) + 8, rb = static_cast<double>(b) + 8;
+    if (!(std::fabs(ra) < Limit && std::fabs(rb) < Limit)) return WrapDeltaXPlain(g, a, b);
+    const int32_t d = WholeNearest(rb) % 316 - WholeNearest(ra) % 316;
+    return d == 0 ? WrapDeltaXPlain(g, a, b) : WrapShorterWay(g, d);
+}
 // Frames of free fall until the fighter's bottom reaches the top of segment s; at least 1.
 int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s);
 

@@ -76,6 +76,8 @@ void CountDownDashTimer(PlayerRecord& f) {
 }  // namespace
 
 float BearingOfMotion(float vx, float vy) {
+    // Level motion, as on every floor: atan(0) is 0, so the formula gives 90 or 270.
+    if (vy == 0 && !std::isnan(vx)) return vx > 0 ? 90 : 270;
     const double c = vx > 0 ? 180 : 0;
     const double t = std::atan(static_cast<double>(vy) / NonZero(vx));
     return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + c), 360));

@@ -195,7 +195,11 @@ void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& 
     else
         m.Drift = static_cast<float>(crude);
 
-    const double px = WholeRemainder(RoundHalfEven(m.Drift + static_cast<double>(f.X) + 324), 316) - 8;
+    // A zero remainder's sign is lost in the - 8, so whole numbers serve wherever they reach.
+    const double toWrap = m.Drift + static_cast<double>(f.X) + 324;
+    const double px = (std::fabs(toWrap) < 1073741824.0 ? WholeNearest(toWrap) % 316
+                                                        : WholeRemainder(RoundHalfEven(toWrap), 316)) -
+                      8.0;
 
     if (f.Y + 8.0 <= T && L < px && px < R && f.LandingForecast != 3) {
         f.LandingForecast = 1;

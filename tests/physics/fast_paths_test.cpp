@@ -12,6 +12,8 @@
 
 #include "game/game_state.h"
 #include "physics/geometry.h"
+#include "physics/impact_groups.h"
+#include "physics/movement.h"
 #include "physics/numbers.h"
 
 namespace {
@@ -48,6 +50,19 @@ TEST(FastPaths, WholeRemainderIsFmod) {
         const double v = i % 3 == 0 ? small(rng) : i % 3 == 1 ? std::nearbyint(small(rng)) : double(whole(rng));
         ASSERT_EQ(Bits(WholeRemainder(v, m)), Bits(std::fmod(v, m))) << v << " mod " << m;
     }
+}
+
+// Whole numbers stand in for the rounding and the remainder wherever a zero's sign is lost
+// afterwards, as in the predicted landing x.
+TEST(FastPaths, WholeNearestRemainderIsFmodOfNearbyint) {
+    std::mt19937_64 rng(8);
+    std::uniform_real_distribution<double> wide(-1073741823.0, 1073741823.0), near(-2000, 2000);
+    for (int i = 0; i < 1000000; ++i) {
+        const double v = i % 3 == 0 ? wide(rng) : i % 3 == 1 ? near(rng) : std::floor(near(rng)) + 0.5;
+        ASSERT_EQ(static_cast<double>(WholeNearest(v) % 316), std::fmod(std::nearbyint(v), 316)) << v;
+    }
+    for (double v : {0.5, -0.5, 1.5, -1.5, 315.5, -315.5, 316.5, 1073741823.5, -1073741823.5})
+        EXPECT_EQ(static_cast<double>(WholeNearest(v) % 316), std::fmod(std::nearbyint(v), 316)) << v;
 }
 
 // The wrap distance as the rules give it, with the library's rounding and remainder.
@@ -170,6 +185,62 @@ TEST(FastPaths, SharedFallPathCountsAsFramesToLand) {
             const auto s = static_cast<uint8_t>(rng() % (MaxSegments + 1));  // one past the end reads top 0
             ASSERT_EQ(path.FramesToLand(*g, f, s), FramesToLand(*g, f, s))
                 << "y " << f.Y << " vy " << f.VY << " top " << (s < MaxSegments ? g->Segments[s].Top : 0);
+        }
+    }
+}
+
+// Level motion skips the arctangent; any other goes through it as before.
+TEST(FastPaths, BearingOfLevelMotionIsTheFormulas) {
+    auto byTheFormula = [](float vx, float vy) {
+        const double c = vx > 0 ? 180 : 0;
+        const double t = std::atan(static_cast<double>(vy) / NonZero(vx));
+        return static_cast<float>(std::fmod(std::nearbyint(t * DegreesPerRadian + 270 + c), 360));
+    };
+    std::vector<float> vxs = {0.0f, -0.0f, 1e-40f, -1e-40f, 7.5f, -7.5f, 1e30f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::nanf("")};
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<float> speed(-10, 10);
+    for (int i = 0; i < 100000; ++i) vxs.push_back(speed(rng));
+    for (float vx : vxs)
+        for (float vy : {0.0f, -0.0f, speed(rng)})
+            ASSERT_EQ(std::bit_cast<uint32_t>(BearingOfMotion(vx, vy)), std::bit_cast<uint32_t>(byTheFormula(vx, vy)))
+                << vx << "," << vy;
+}
+
+// The rings share one unit vector per heading; slots of one group may still differ.
+TEST(FastPaths, RingsAgeAsEachAloneWould) {
+    auto g = std::make_unique<GameState>();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-50, 350), power(0, 16);
+    std::uniform_int_distribution<int> heading(0, 359), life(0, 20);
+    for (int round = 0; round < 2000; ++round) {
+        for (int i = 0; i < 30; ++i) {
+            ImpactCircle& c = g->ImpactCircles[i];
+            // Mostly whole groups, as they are started; now and then a slot of its own.
+            if (i % 10 == 0 || rng() % 7 == 0) {
+                c = ImpactCircle{pos(rng), pos(rng), static_cast<float>(heading(rng)), power(rng),
+                                 static_cast<uint8_t>(life(rng)), 0};
+            } else {
+                c = g->ImpactCircles[i - 1];
+            }
+        }
+        GameState expected = *g;
+        for (int i = 0; i < 30; ++i) {
+            ImpactCircle& c = expected.ImpactCircles[i];
+            c.Shown = c.Life != 0;
+            if (c.Life == 0) continue;
+            c.Life = static_cast<uint8_t>(c.Life - 1);
+            const double p = c.Power;
+            c.CenterX = static_cast<float>(c.CenterX + BearingCos(c.Heading) * p * p / 20 / (i % 10 + 1));
+            c.CenterY = static_cast<float>(c.CenterY + BearingSin(c.Heading) * p * p / 20 / (i % 10 + 1));
+        }
+        AgeImpactCircles(*g);
+        for (int i = 0; i < 30; ++i) {
+            const ImpactCircle &a = g->ImpactCircles[i], &b = expected.ImpactCircles[i];
+            ASSERT_EQ(std::bit_cast<uint32_t>(a.CenterX), std::bit_cast<uint32_t>(b.CenterX)) << round << " slot " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(a.CenterY), std::bit_cast<uint32_t>(b.CenterY)) << round << " slot " << i;
+            ASSERT_EQ(a.Life, b.Life);
+            ASSERT_EQ(a.Shown, b.Shown);
         }
     }
 }
