@@ -14,9 +14,11 @@
 #include "game/game_state.h"
 #include "game/platform/files.h"
 #include "game/platform/headless.h"
+#include "game/platform/net/online_start.h"
 #include "game/platform/sdl/fonts.h"
 #include "game/platform/sdl/window.h"
 #include "game/script.h"
+#include "online/session.h"
 
 namespace {
 
@@ -30,11 +32,15 @@ struct CommandLine {
     std::optional<uint64_t> Seed;
     uint64_t Frames = 0;
     int Scale = 0;
+    OnlineOptions Online;
+    bool InputDelayGiven = false;
+    int Synctest = 0;
 };
 
 constexpr const char* Usage =
     "usage: korrivanround [--headless] [--script FILE] [--record FILE] [--seed N]\n"
     "                     [--scores FILE] [--out DIR] [--demo] [--frames N] [--scale N]\n"
+    "                     [--host PORT | --join HOST:PORT] [--input-delay N] [--synctest N]\n"
     "  --script FILE   play a recorded script (FILE may be - for standard input)\n"
     "  --out DIR       the folder a script's shot and state files go to (default: here)\n"
     "  --demo          the computer plays both fighters; without --frames N it runs\n"
@@ -75,6 +81,25 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
                 error = "--scale needs a whole number from 1 to 16";
                 return false;
             }
+        } else if (a == "--host") {
+            if (!value(v) || !ParseWhole(v, cl.Online.Port)) { error = "--host needs a UDP port from 0 to 65535"; return false; }
+            if (cl.Online.Wanted) { error = "--host and --join: one of them, once"; return false; }
+            cl.Online.Wanted = cl.Online.Host = true;
+        } else if (a == "--join") {
+            if (!value(v) || !ParseJoinAddress(v, cl.Online, error)) return false;
+            if (cl.Online.Wanted) { error = "--host and --join: one of them, once"; return false; }
+            cl.Online.Wanted = true;
+        } else if (a == "--input-delay") {
+            if (!value(v) || !ParseWhole(v, cl.Online.InputDelay) || cl.Online.InputDelay > MaxInputDelay) {
+                error = "--input-delay needs a whole number of frames from 0 to 8";
+                return false;
+            }
+            cl.InputDelayGiven = true;
+        } else if (a == "--synctest") {
+            if (!value(v) || !ParseWhole(v, cl.Synctest) || cl.Synctest < 1 || cl.Synctest > 8) {
+                error = "--synctest needs a whole number of frames from 1 to 8";
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             std::fputs(Usage, stdout);
             std::exit(0);
@@ -82,6 +107,14 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
             error = "unknown option '" + std::string(a) + "'";
             return false;
         }
+    }
+    if (cl.Online.Wanted && (cl.Demo || cl.Synctest)) {
+        error = "an online session is played by two people: no --demo, no --synctest";
+        return false;
+    }
+    if (cl.InputDelayGiven && !(cl.Online.Wanted && cl.Online.Host)) {
+        error = "--input-delay is set by the host (with --host); the joiner plays with the host's";
+        return false;
     }
     if (cl.Headless && !cl.Demo && cl.ScriptPath.empty()) {
         error = "--headless needs --script FILE or --demo";
@@ -166,6 +199,11 @@ int main(int argc, char** argv) {
     start.Seed = cl.Seed ? cl.Seed : script.Seed;
     start.Demo = cl.Demo;
     start.Online = script.Online;
+    if (cl.Online.Wanted) {
+        const int code = PlayOnlineGame(*g, *w, cl.Online, start, cl.Headless);
+        const bool outputsWritten = CloseRecorder(recorder) && !w->Host.OutputFailed;
+        return code != 0 ? code : outputsWritten ? 0 : 1;
+    }
     RunGame(*g, *w, StartUp(*g, *w, start));
 
     // Every output asked for was told of when it failed; the exit code says so too.

@@ -1,5 +1,6 @@
 #include "game/online_play.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -33,9 +34,7 @@ void SortLocalEvents(Form1& w, OnlinePlay& op, std::vector<InputEvent>& local, s
         if (e.Type == InputEvent::Kind::Shot || e.Type == InputEvent::Kind::State) {
             own.push_back(std::move(e));
         } else if (EndsSession(w, e)) {
-            // Its handler ends the session; the recording is of the session and stops before it.
-            w.Host.Recorder = nullptr;
-            own.push_back(std::move(e));
+            own.push_back(std::move(e));  // its handler ends the session
         } else if (op.Link.Ended == SessionEnd::None) {
             QueueLocalEvent(op.Link, e);
         }
@@ -175,6 +174,12 @@ void TradeSessionEvents(GameState& g, Form1& w) {
         }
     } else {
         PumpSession(s, 0);
+    }
+    // The recording is of the session: it takes this wait's input, not the leaving.
+    const bool leaving = std::any_of(own.begin(), own.end(), [&](const InputEvent& e) { return EndsSession(w, e); });
+    if (leaving && w.Host.Recorder) {
+        for (const InputEvent& e : w.Host.PendingEvents) RecordEvent(*w.Host.Recorder, wait, e);
+        w.Host.Recorder = nullptr;
     }
     for (InputEvent& e : own) w.Host.PendingEvents.push_back(std::move(e));
     if (s.Ended != SessionEnd::None && !op.Finished) FinishSession(g, w, op);

@@ -1,0 +1,82 @@
+#include "game/platform/net/online_start.h"
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "game/form.h"
+#include "game/online_play.h"
+#include "game/platform/net/enet_transport.h"
+
+namespace {
+
+constexpr uint32_t HostWaitMs = 10 * 60 * 1000;  // the window's dialog or a close ends it sooner
+constexpr uint32_t JoinWaitMs = 15 * 1000;
+
+void PrintSessionFigures(const OnlinePlay& op, const Form1& w) {
+    const SessionStats& s = op.Link.Stats;
+    const Session& l = op.Link;
+    std::printf("session waits %u stalled %llu stalled_ms %llu sent %llu bytes %llu received %llu bytes %llu "
+                "dropped %llu rtt %u delay %u lockstep %u\n",
+                w.Host.WaitCount, static_cast<unsigned long long>(s.StalledWaits),
+                static_cast<unsigned long long>(s.StalledMs), static_cast<unsigned long long>(s.PacketsSent),
+                static_cast<unsigned long long>(s.BytesSent), static_cast<unsigned long long>(s.PacketsReceived),
+                static_cast<unsigned long long>(s.BytesReceived),
+                static_cast<unsigned long long>(s.Malformed + s.Oversized + s.OutOfWindow + s.Foreign),
+                l.RoundTrips.empty() ? 0u : l.RoundTrips.back(), l.InputDelay, l.LockstepDelay);
+}
+
+}  // namespace
+
+bool ParseJoinAddress(const std::string& text, OnlineOptions& o, std::string& error) {
+    const size_t colon = text.rfind(':');
+    unsigned port = 0;
+    if (colon == std::string::npos || colon == 0) {
+        error = "--join needs HOST:PORT";
+        return false;
+    }
+    const char* first = text.c_str() + colon + 1;
+    const char* last = text.c_str() + text.size();
+    auto [end, ec] = std::from_chars(first, last, port);
+    if (ec != std::errc() || end != last || port < 1 || port > 65535) {
+        error = "--join needs a port from 1 to 65535 after the colon";
+        return false;
+    }
+    o.Address = text.substr(0, colon);
+    o.Port = static_cast<uint16_t>(port);
+    return true;
+}
+
+int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOptions& start, bool headless) {
+    std::string error;
+    uint16_t bound = o.Port;
+    std::unique_ptr<Transport> link = o.Host ? HostOnEnet(o.Port, bound, error) : JoinOnEnet(o.Address, o.Port, error);
+    if (!link) {
+        std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+        return 1;
+    }
+    if (o.Host) std::fprintf(stderr, "korrivanround: waiting for a player on UDP port %u\n", bound);
+    else std::fprintf(stderr, "korrivanround: joining %s:%u\n", o.Address.c_str(), o.Port);
+    std::fflush(stderr);
+    OnlinePlay op;
+    op.QuitAtEnd = headless;
+    // Closing the window while it waits gives up.
+    auto cancelled = [&w] {
+        std::vector<InputEvent> events;
+        if (w.Host.Os) w.Host.Os->PollEvents(events);
+        for (const InputEvent& e : events)
+            if (e.Type == InputEvent::Kind::Close || (e.Type == InputEvent::Kind::Menu && e.Item == MenuItem::End)) return true;
+        return false;
+    };
+    const Screen first = StartOnlineGame(g, w, op, *link, o.Host, o.InputDelay, start, cancelled,
+                                         o.Host ? HostWaitMs : JoinWaitMs, error);
+    if (first == Screen::Quit) {
+        if (error == "cancelled") return 0;
+        std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "korrivanround: connected; the input delay is %u frames\n", op.Link.InputDelay);
+    RunGame(g, w, first);
+    if (headless) PrintSessionFigures(op, w);
+    return op.Link.Ended == SessionEnd::Desync || op.Link.Ended == SessionEnd::Lost ? 3 : 0;
+}
