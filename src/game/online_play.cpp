@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "game/form.h"
 #include "game/game_state.h"
 #include "game/match.h"
 #include "game/pacing.h"
+#include "game/platform/files.h"
 #include "game/random.h"
 #include "game/script.h"
 #include "game/state_dump.h"
@@ -41,6 +41,7 @@ void SortLocalEvents(Form1& w, OnlinePlay& op, std::vector<InputEvent>& local, s
     }
 }
 
+// The state of the wait the two games parted at, and the session so far, into the --out folder.
 void WriteDesyncFiles(const GameState& g, Form1& w, OnlinePlay& op) {
     const uint32_t wait = op.Link.DesyncWait;
     const std::string base = op.DumpPrefix + "-" + std::to_string(wait);
@@ -50,14 +51,17 @@ void WriteDesyncFiles(const GameState& g, Form1& w, OnlinePlay& op) {
     // The dump names the wait it shows, not the one the game has reached since.
     const uint32_t reached = w.Host.WaitCount;
     w.Host.WaitCount = wait;
-    bool written = WriteStateJson(*dumped, w, base + ".json");
+    std::string why;
+    const bool written = WriteStateJson(*dumped, w, w.Host.OutFolder, base + ".json", why) &&
+                         ReplaceFileInFolder(w.Host.OutFolder, base + ".txt", op.Journal, why);
     w.Host.WaitCount = reached;
-    std::ofstream journal(base + ".txt", std::ios::binary);
-    journal << op.Journal;
-    journal.close();
-    written = written && static_cast<bool>(journal);
-    if (written) std::fprintf(stderr, "korrivanround: wrote %s.json and %s.txt\n", base.c_str(), base.c_str());
-    else std::fprintf(stderr, "korrivanround: cannot write %s.json or %s.txt\n", base.c_str(), base.c_str());
+    if (written) {
+        std::fprintf(stderr, "korrivanround: wrote %s.json and %s.txt in %s\n", base.c_str(), base.c_str(),
+                     w.Host.OutFolder.c_str());
+    } else {
+        std::fprintf(stderr, "korrivanround: cannot write %s.json and %s.txt (%s)\n", base.c_str(), base.c_str(), why.c_str());
+        w.Host.OutputFailed = true;
+    }
 }
 
 // The session is over: say why, keep what happened, and play on alone.

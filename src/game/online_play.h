@@ -17,7 +17,8 @@ struct OnlinePlay {
     std::string Journal;      // the session as a script, for the diagnosis of a desync
     bool QuitAtEnd = false;   // headless: nothing to go back to once the session is over
     bool Finished = false;
-    std::string DumpPrefix;   // desync files DumpPrefix-WAIT.json and .txt; by default desync-host or desync-join
+    std::string DumpPrefix;   // desync files DumpPrefix-WAIT.json and .txt in the --out folder;
+                              // by default desync-host or desync-join
 };
 
 // The fingerprint of this build's rules: the protocol and the state a fixed computer

@@ -38,7 +38,8 @@ void PlaySide(Side& side, Transport& link, bool host, const std::string& script,
     if (!OpenRecorder(side.Recorder, dir + "/record.txt", side.Error)) return;
     side.W->Host.Recorder = &side.Recorder;
     side.Op.QuitAtEnd = true;
-    side.Op.DumpPrefix = dir + "/desync";
+    side.W->Host.OutFolder = dir;
+    side.Op.DumpPrefix = "desync";
     StartOptions start;
     start.Seed = 4242;
     side.First = StartOnlineGame(*side.G, *side.W, side.Op, link, host, inputDelay, start, nullptr, 5000, side.Error);
@@ -55,13 +56,13 @@ std::string ReadFile(const std::string& path) {
 
 // Keys mashed at random up to `lastEvent`, a dump every 50 waits; the host also works the
 // menus so that matches start, and closes at `closeAt`.
-std::string MashedScript(bool host, uint32_t seed, uint32_t lastEvent, uint32_t closeAt, const std::string& dir) {
+std::string MashedScript(bool host, uint32_t seed, uint32_t lastEvent, uint32_t closeAt) {
     std::mt19937 mash(seed);
     const char* fighterKeys[] = {"z", "c", "x"};
     const char* menuKeys[] = {"space", "space", "down", "up", "left", "right", "enter", "shift", "escape"};
     std::ostringstream s;
     for (uint32_t wait = 1; wait < closeAt; ++wait) {
-        if (wait % 50 == 0) s << wait << " state " << dir << "/" << wait << ".json\n";
+        if (wait % 50 == 0) s << wait << " state " << wait << ".json\n";
         if (wait > lastEvent) continue;
         if (mash() % 3 == 0) s << wait << " down " << fighterKeys[mash() % 3] << "\n";
         if (mash() % 3 == 0) s << wait << " up " << fighterKeys[mash() % 3] << "\n";
@@ -85,8 +86,8 @@ void PlaySession(Played& p, const LinkConditions& conditions, uint8_t inputDelay
     LinkEnds link = MakeLink(conditions);
     p.Dirs[0] = MakeTempDir("host");
     p.Dirs[1] = MakeTempDir("join");
-    const std::string hostScript = MashedScript(true, 11, waits - 40, waits, p.Dirs[0]);
-    const std::string joinScript = MashedScript(false, 12, waits - 40, waits + 200, p.Dirs[1]);
+    const std::string hostScript = MashedScript(true, 11, waits - 40, waits);
+    const std::string joinScript = MashedScript(false, 12, waits - 40, waits + 200);
     std::thread joiner([&] { PlaySide(p.Sides[1], *link.Joiner, false, joinScript, p.Dirs[1], 0); });
     PlaySide(p.Sides[0], *link.Host, true, hostScript, p.Dirs[0], inputDelay);
     joiner.join();
@@ -133,7 +134,7 @@ TEST(Session, BothSidesPlayTheSameGameOverAnyLink) {
 }
 
 // A recording with dump lines put in among its events, in wait order as scripts want them.
-std::string WithDumps(const std::string& recording, const std::string& dir, uint32_t every, uint32_t until) {
+std::string WithDumps(const std::string& recording, uint32_t every, uint32_t until) {
     std::vector<std::pair<uint32_t, std::string>> lines;
     std::istringstream in(recording);
     std::string head;
@@ -143,7 +144,7 @@ std::string WithDumps(const std::string& recording, const std::string& dir, uint
         else lines.emplace_back(std::stoul(line), line);
     }
     for (uint32_t wait = every; wait < until; wait += every)
-        lines.emplace_back(wait, std::to_string(wait) + " state " + dir + "/" + std::to_string(wait) + ".json");
+        lines.emplace_back(wait, std::to_string(wait) + " state " + std::to_string(wait) + ".json");
     std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& l : lines) head += l.second + "\n";
     return head;
@@ -156,7 +157,8 @@ TEST(Session, TheRecordingReplaysOfflineToTheSameStates) {
     const std::string dir = MakeTempDir("replay");
     HeadlessGame game;
     game.W().Host.Scores.Path = p.Dirs[0] + "/hiscr.hsc";
-    game.Play(WithDumps(ReadFile(p.Dirs[1] + "/record.txt"), dir, 50, 1160));
+    game.W().Host.OutFolder = dir;
+    game.Play(WithDumps(ReadFile(p.Dirs[1] + "/record.txt"), 50, 1160));
     for (uint32_t wait = 50; wait < 1160; wait += 50) {
         const std::string offline = ReadFile(dir + "/" + std::to_string(wait) + ".json");
         ASSERT_FALSE(offline.empty()) << "wait " << wait;

@@ -33,12 +33,12 @@ unsigned AwaitNumber(const std::string& path, const std::string& pattern, int se
     return 0;
 }
 
-void WriteScript(const std::string& path, bool host, const std::string& dir, uint32_t waits) {
+void WriteScript(const std::string& path, bool host, uint32_t waits) {
     std::mt19937 mash(host ? 21 : 22);
     const char* menuKeys[] = {"space", "space", "down", "up", "enter", "shift"};
     std::ofstream s(path);
     for (uint32_t wait = 1; wait < waits; ++wait) {
-        if (wait % 100 == 0) s << wait << " state " << dir << "/" << (host ? "host" : "join") << "-" << wait << ".json\n";
+        if (wait % 100 == 0) s << wait << " state " << (host ? "host" : "join") << "-" << wait << ".json\n";
         if (wait + 40 > waits) continue;
         if (mash() % 3 == 0) s << wait << " down " << "zcx"[mash() % 3] << "\n";
         if (mash() % 3 == 0) s << wait << " up " << "zcx"[mash() % 3] << "\n";
@@ -53,10 +53,10 @@ void WriteScript(const std::string& path, bool host, const std::string& dir, uin
 TEST(TwoProcesses, ASessionThroughASlowLossyRelayPlaysOneGame) {
     const std::string dir = MakeTempDir("session");
     const uint32_t waits = 2000;
-    WriteScript(dir + "/host.txt", true, dir, waits);
-    WriteScript(dir + "/join.txt", false, dir, waits);
+    WriteScript(dir + "/host.txt", true, waits);
+    WriteScript(dir + "/join.txt", false, waits);
     const std::string game = KORRIVAN_BINARY;
-    const std::string host = "'" + game + "' --headless --host 0 --input-delay 8 --script " + dir + "/host.txt --record " +
+    const std::string host = "'" + game + "' --headless --out " + dir + " --host 0 --input-delay 8 --script " + dir + "/host.txt --record " +
                              dir + "/host.rec --scores " + dir + "/host.hsc >" + dir + "/host.out 2>" + dir + "/host.err &";
     ASSERT_EQ(std::system(host.c_str()), 0);
     const unsigned hostPort = AwaitNumber(dir + "/host.err", "UDP port", 10);
@@ -66,7 +66,7 @@ TEST(TwoProcesses, ASessionThroughASlowLossyRelayPlaysOneGame) {
     ASSERT_EQ(std::system(relay.c_str()), 0);
     const unsigned relayPort = AwaitNumber(dir + "/relay.out", "relay port", 10);
     ASSERT_NE(relayPort, 0u);
-    const std::string join = "'" + game + "' --headless --join 127.0.0.1:" + std::to_string(relayPort) + " --script " + dir +
+    const std::string join = "'" + game + "' --headless --out " + dir + " --join 127.0.0.1:" + std::to_string(relayPort) + " --script " + dir +
                              "/join.txt --record " + dir + "/join.rec --scores " + dir + "/join.hsc >" + dir +
                              "/join.out 2>" + dir + "/join.err";
     EXPECT_EQ(std::system(join.c_str()), 0) << ReadFile(dir + "/join.err");
