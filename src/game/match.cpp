@@ -1,6 +1,7 @@
 #include "game/match.h"
 
 #include <cmath>
+#include <utility>
 
 #include "ai/computer.h"
 #include "game/flow.h"
@@ -54,7 +55,9 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
     for (;;) {
         WaitFrame(g, w, 17);
         if (g.QuitRequested || Abandoned(w)) return StopScreen(g, w);
-        if (TakeKeyPress(w.Keys, Vk::Escape) && PauseMatch(g, w)) return StopScreen(g, w);
+        const bool escape = TakeKeyPress(w.Keys, Vk::Escape);
+        const bool hidden = std::exchange(w.Keys.PauseRequested, false);
+        if ((escape || hidden) && PauseMatch(g, w)) return StopScreen(g, w);
         const FighterKeys keys = ReadFighterKeys(w.Keys);
         const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};
         StepMatchFrame(g, m, keys);

@@ -1,6 +1,7 @@
 #include "game/pacing.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "game/form.h"
 #include "game/game_state.h"
@@ -68,6 +69,8 @@ void HandleMenuClick(GameState& g, Form1& w, MenuItem item) {
         case MenuItem::Shadow: ToggleDrawSetting(g, w.Host.Menu.ShadowChecked, 1); break;
         case MenuItem::Circle: ToggleDrawSetting(g, w.Host.Menu.CircleChecked, 2); break;
         case MenuItem::Wall: ToggleDrawSetting(g, w.Host.Menu.WallChecked, 4); break;
+        // Only a running match pauses; anywhere else, and in a pause, it is nothing.
+        case MenuItem::Pause: w.Keys.PauseRequested = std::strcmp(w.Host.ScreenName, "Match") == 0; break;
     }
 }
 

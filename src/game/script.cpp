@@ -25,7 +25,7 @@ struct NamedItem {
 
 constexpr NamedItem ScriptMenuItems[] = {
     {"gotitle", MenuItem::Gotitle}, {"end", MenuItem::End},   {"shadow", MenuItem::Shadow},
-    {"circle", MenuItem::Circle},   {"wall", MenuItem::Wall},
+    {"circle", MenuItem::Circle},   {"wall", MenuItem::Wall},     {"pause", MenuItem::Pause},
 };
 
 struct NamedButton {

@@ -330,12 +330,12 @@ TEST_F(HostWindowPads, PluggedPadsBecomePlayersAndUnpluggingReleasesThem) {
     EXPECT_NE(held.find("p1 down stickleft; "), std::string::npos) << held;
     EXPECT_NE(held.find("p1 down right; "), std::string::npos) << held;
 
-    // Focus lost: every held button comes up.
+    // Focus lost: every held button comes up (and a match would pause).
     SDL_Event focus{};
     focus.type = SDL_WINDOWEVENT;
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     SDL_PushEvent(&focus);
-    EXPECT_EQ(Poll(), "p1 up right; p1 up stickleft; p2 up south; ");
+    EXPECT_EQ(Poll(), "p1 up right; p1 up stickleft; p2 up south; other; ");
     SDL_JoystickSetVirtualButton(pad1, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_RELEASED);
     EXPECT_EQ(Poll(), "");
 

@@ -134,6 +134,58 @@ TEST(HostKeys, BoundKeysReplaceOnlyTheirGameKeysDefaults) {
     for (const Case& c : cases) EXPECT_EQ(map[c.Key], c.Vk) << SDL_GetScancodeName(c.Key);
 }
 
+TEST(HostLayout, RequestedScalesAreLoweredToWhatFitsTheScreen) {
+    struct Case {
+        int Requested, Width, Height, Decoration;
+        int Scale;
+        bool Message;
+    };
+    const Case cases[] = {
+        {0, 1280, 800, 0, 3, false},    // the default: comfortable
+        {3, 1280, 800, 40, 3, false},
+        {4, 1280, 800, 0, 3, true},     // 822 pixels high on an 800-pixel screen
+        {10, 1280, 800, 40, 3, true},   // the menu bar would be off the screen
+        {4, 1920, 1080, 40, 4, false},
+        {6, 1920, 1080, 40, 5, true},
+        {5, 1920, 1080, 0, 5, false},   // 1022 high without a title bar
+        {3, 640, 480, 40, 2, true},
+        {16, 8000, 4000, 0, 16, false},
+        {1, 200, 100, 0, 1, false},     // never below 1
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        const int s = WindowScale(c.Requested, c.Width, c.Height, 22, c.Decoration, message);
+        SCOPED_TRACE(::testing::Message() << "--scale " << c.Requested << " on " << c.Width << "x" << c.Height);
+        EXPECT_EQ(s, c.Scale);
+        EXPECT_EQ(!message.empty(), c.Message) << message;
+        if (s > 1) {
+            EXPECT_LE(300 * s, c.Width);
+            EXPECT_LE(200 * s + 22 + c.Decoration, c.Height);
+        }
+    }
+    std::string message;
+    WindowScale(10, 1280, 800, 22, 40, message);
+    EXPECT_EQ(message, "--scale 10 does not fit the screen (1280x800); using 3");
+}
+
+TEST(HostLayout, WindowsOpenWhollyOnTheScreen) {
+    struct Case {
+        int X, Y, Width, Height, WindowWidth, WindowHeight, Decoration;
+        int ExpectedX, ExpectedY;
+    };
+    const Case cases[] = {
+        {0, 0, 1280, 800, 900, 622, 0, 190, 89},
+        {0, 0, 1280, 800, 900, 622, 40, 190, 40 + 69},
+        {0, 0, 1280, 800, 1280, 822, 0, 0, 0},  // too tall: top left, never above
+        {1920, 30, 1280, 770, 900, 622, 30, 1920 + 190, 30 + 30 + 59},  // a second screen, a panel above
+    };
+    for (const Case& c : cases) {
+        const WindowPlace p = PlaceWindow(c.X, c.Y, c.Width, c.Height, c.WindowWidth, c.WindowHeight, c.Decoration);
+        EXPECT_EQ(p.X, c.ExpectedX) << c.WindowWidth << "x" << c.WindowHeight << " on " << c.Width << "x" << c.Height;
+        EXPECT_EQ(p.Y, c.ExpectedY) << c.WindowWidth << "x" << c.WindowHeight << " on " << c.Width << "x" << c.Height;
+    }
+}
+
 TEST(HostLayout, DefaultScaleFitsTheDesktopComfortably) {
     struct Case {
         int Width, Height, Bar, Scale;
@@ -163,7 +215,10 @@ TEST(HostLayout, PictureSitsBelowTheBarAtAWholeScaleAndIsLetterboxed) {
     };
     const Case cases[] = {
         {900, 622, 22, {0, 22, 900, 600, 3}},      // the window's own size: fills it exactly
-        {1280, 800, 22, {190, 22 + 89, 900, 600, 3}},  // fullscreen: centred below the bar
+        {1280, 800, 22, {190, 22 + 89, 900, 600, 3}},  // centred below a bar
+        {1280, 800, 0, {40, 0, 1200, 800, 4}},         // fullscreen: the bar lies over it
+        {1366, 768, 0, {233, 84, 900, 600, 3}},
+        {1920, 1080, 0, {210, 40, 1500, 1000, 5}},
         {1920, 1080, 22, {210, 22 + 29, 1500, 1000, 5}},
         {1000, 622, 22, {50, 22, 900, 600, 3}},    // one spare side: centred across
         {250, 150, 22, {-25, 22 - 36, 300, 200, 1}},  // too small: scale 1, centred and clipped
@@ -293,7 +348,8 @@ TEST_F(HostWindow, KeysShortcutsAndTheCloseRequestBecomeGameEvents) {
     focus.type = SDL_WINDOWEVENT;
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     SDL_PushEvent(&focus);
-    EXPECT_EQ(Describe(Poll()), "up 16; up 226; ");
+    // and a match in it pauses (menu 5), as a request the game records.
+    EXPECT_EQ(Describe(Poll()), "up 16; up 226; menu 5; ");
     PushKey(SDL_SCANCODE_RSHIFT, false);  // its release arrives later: nothing more
     EXPECT_EQ(Describe(Poll()), "");
 
@@ -368,6 +424,91 @@ TEST_F(HostWindow, IdleWaitsOutTheClockButReturnsEarlyForEvents) {
     presser.join();
     EXPECT_LT(after - before, 1000u);
     EXPECT_EQ(Describe(Poll()), "down 88; ");
+}
+
+TEST_F(HostWindow, KeyboardOpensTheMenusWhichHoldTheGameUntilEscClosesThem) {
+    auto picture = std::make_unique<Surface>();
+    const MenuState menu;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Window->Present(*picture, menu);
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
+    };
+    frames(2);
+    Poll();
+    for (SDL_Scancode opener : {SDL_SCANCODE_F10, SDL_SCANCODE_LALT}) {
+        SCOPED_TRACE(SDL_GetScancodeName(opener));
+        PushKey(opener, true);
+        PushKey(opener, false);
+        frames(3);
+        // Held: the game's clock stands, and its keys stay with the menu.
+        const uint32_t opened = Window->ReadClock();
+        PushKey(SDL_SCANCODE_Z, true);
+        PushKey(SDL_SCANCODE_Z, false);
+        frames(6);
+        EXPECT_LT(Window->ReadClock() - opened, 5u) << "the clock ran on behind an open menu";
+        EXPECT_EQ(Describe(Poll()), "");
+        PushKey(SDL_SCANCODE_ESCAPE, true);  // closes the menu; the game never sees it
+        PushKey(SDL_SCANCODE_ESCAPE, false);
+        frames(3);
+        const uint32_t closed = Window->ReadClock();
+        frames(6);
+        EXPECT_GE(Window->ReadClock() - closed, 60u) << "the clock goes on once the menu is closed";
+        PushKey(SDL_SCANCODE_Z, true);
+        PushKey(SDL_SCANCODE_Z, false);
+        EXPECT_EQ(Describe(Poll()), "down 90; up 90; ");
+    }
+    // Alt used with another key is a chord, not the menus.
+    PushKey(SDL_SCANCODE_LALT, true);
+    PushKey(SDL_SCANCODE_X, true);
+    PushKey(SDL_SCANCODE_X, false);
+    PushKey(SDL_SCANCODE_LALT, false);
+    frames(3);
+    const uint32_t before = Window->ReadClock();
+    frames(4);
+    EXPECT_GE(Window->ReadClock() - before, 40u);
+    EXPECT_EQ(Describe(Poll()), "down 88; up 88; ");
+}
+
+// Under the test display no window manager runs: the window covers the screen itself.
+TEST_F(HostWindow, FullscreenFillsTheScreenAtAWholeScaleAndLeavingRestoresTheWindow) {
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    auto picture = std::make_unique<Surface>();
+    picture->Pixels.fill(RGB(10, 200, 30));
+    const MenuState menu;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    auto settle = [&] {
+        for (int i = 0; i < 10; ++i) {
+            Window->Present(*picture, menu);
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
+        ASSERT_TRUE(Window->ReadWindowPixels(pixels, width, height));
+    };
+    settle();
+    const int windowedWidth = width, windowedHeight = height;
+    PushKey(SDL_SCANCODE_F11, true);
+    PushKey(SDL_SCANCODE_F11, false);
+    settle();
+    EXPECT_EQ(width, screen.w);
+    EXPECT_EQ(height, screen.h);
+    const PictureRect r = FitPicture(screen.w, screen.h, 0);
+    EXPECT_EQ(Window->PictureScale(), r.Scale);
+    const uint32_t green = 0x0AC81E;
+    // The bar hides (the pointer is not at the top): the picture reaches the top rows.
+    EXPECT_EQ(pixels[static_cast<size_t>(r.Y + 2) * width + r.X + r.Width / 2], green);
+    EXPECT_EQ(pixels[static_cast<size_t>(r.Y + r.Height - 1) * width + r.X + r.Width - 1], green);
+    if (r.X > 0) {
+        EXPECT_EQ(pixels[static_cast<size_t>(height / 2) * width], 0u) << "letterboxed in black";
+    }
+    PushKey(SDL_SCANCODE_F11, true);
+    PushKey(SDL_SCANCODE_F11, false);
+    settle();
+    EXPECT_EQ(width, windowedWidth);
+    EXPECT_EQ(height, windowedHeight);
+    EXPECT_EQ(Window->PictureScale(), 2);
 }
 
 TEST(HostWindowless, NoDisplayGivesAClearError) {

@@ -5,6 +5,7 @@
 #include "game/match.h"
 #include "game/pacing.h"
 #include "game/state_dump.h"
+#include "game/flow_helpers.h"
 #include "support/test_support.h"
 
 namespace {
@@ -90,16 +91,18 @@ struct PauseRun {
     std::string During1, During2, After;
 };
 
-PauseRun PlayWithPause(const std::string& name) {
+PauseRun PlayWithPause(const std::string& name, const std::string& pauses = "200 down escape\n201 up escape\n") {
     PauseRun r;
     HeadlessGame game;
     SetSingleGameSettings(game.G());
     r.Dir = MakeTempDir(name);
     Script s;
     std::string error;
-    ParseScript("140 down c\n200 down escape\n201 up escape\n210 state d1.json\n"
-                "260 state d2.json\n261 menu shadow\n300 down escape\n400 state after.json\n401 close\n",
+    const bool parsed = ParseScript("140 down c\n" + pauses + "210 state d1.json\n"
+                                    "260 state d2.json\n261 menu shadow\n300 down escape\n400 state after.json\n401 close\n",
                 s, error);
+    EXPECT_TRUE(parsed) << error;
+    if (!parsed) return r;
     game.W().Host.Playback = &s;
     game.W().Host.OutFolder = r.Dir;
     RunMatch(game.G(), game.W());
@@ -128,6 +131,31 @@ TEST(Pause, NoFrameRunsAndTheReplayIsExact) {
     EXPECT_NE(a.After.find("\"Screen\":\"Match\""), std::string::npos) << "the same key resumes";
     PauseRun b = PlayWithPause("b");
     EXPECT_EQ(a.After, b.After) << "a game with pauses replays to the same result";
+}
+
+// The window asks for a pause when it goes out of sight: recorded like a key, it pauses a
+// running match once, and the pause key resumes it.
+TEST(Pause, TheWindowOutOfSightPausesARunningMatchAndReplaysTheSame) {
+    const std::string asks = "200 menu pause\n205 menu pause\n";
+    PauseRun a = PlayWithPause("hidden-a", asks);
+    ASSERT_FALSE(a.During1.empty());
+    EXPECT_NE(a.During1.find("\"Screen\":\"Paused\""), std::string::npos);
+    EXPECT_EQ(a.During1, a.During2) << "a second request while paused changes nothing";
+    EXPECT_NE(a.After.find("\"Screen\":\"Match\""), std::string::npos) << "the pause key resumes";
+    PauseRun b = PlayWithPause("hidden-b", asks);
+    EXPECT_EQ(a.After, b.After);
+    PauseRun keyed = PlayWithPause("keyed");
+    EXPECT_EQ(a.After, keyed.After) << "the same game as with the pause key";
+}
+
+TEST(Pause, TheWindowOutOfSightOutsideAMatchIsNothing) {
+    // On the title, then the golden Single Game start: the match runs unpaused.
+    FlowRun run("hidden-title");
+    run.Play({{5, "menu pause"}, {1, "down down"}, {29, "up down"}, {30, "down space"}, {31, "up space"},
+              {74, "down space"}, {120, "up space"}},
+             {10, 260});
+    EXPECT_EQ(JsonScreen(run.Dumps[10]), "Title");
+    EXPECT_EQ(JsonScreen(run.Dumps[260]), "Match");
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ constexpr uint8_t Slash = 191;
 constexpr uint8_t Oem102 = 226;
 }  // namespace Vk
 
-enum class MenuItem : uint8_t { Gotitle, End, Shadow, Circle, Wall };
+// Pause is not on the menus: the window asks for it when it loses the focus or is minimised.
+enum class MenuItem : uint8_t { Gotitle, End, Shadow, Circle, Wall, Pause };
 
 // What the menu bar shows; the host draws it from this.
 struct MenuState {
@@ -66,6 +67,7 @@ struct Keyboard {
     std::array<bool, static_cast<size_t>(PadButton::Count)> PadDown[PadCount]{};
     std::array<bool, static_cast<size_t>(PadButton::Count)> PadWentDown[PadCount]{};
     bool MatchControls = false;
+    bool PauseRequested = false;  // the window went out of sight during a match
 };
 void SetKeyDown(Keyboard& k, uint8_t vk);
 void SetKeyUp(Keyboard& k, uint8_t vk);

@@ -1,6 +1,7 @@
 #include "game/platform/sdl/menu_bar.h"
 
 #include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
 #include <imgui_impl_sdlrenderer.h>
 
 #include <optional>
@@ -15,6 +16,8 @@ using namespace std::chrono_literals;
 constexpr const char* MenuCaptions = "ゲームタイトルへ戻る終了描画設定残像衝撃円壁への衝撃";
 constexpr float MenuFontPixels = 16.0f;
 constexpr auto RebuildEvery = 500ms;
+// A hidden bar shows once the pointer is this close to the top edge.
+constexpr int RevealEdge = 2;
 
 void PushMenu(std::vector<InputEvent>& out, MenuItem item) {
     InputEvent e;
@@ -31,6 +34,8 @@ void MenuBar::Start() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    // Arrows, Enter and Esc work the menus once F10 or Alt has opened them.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::StyleColorsLight();
     std::string fontWarning;  // the glyph source reports the same face's problems
     std::optional<FontFace> face = ChooseUiFontFace(PreferredFontPatterns(), fontWarning);
@@ -96,6 +101,12 @@ void MenuBar::SetState(const MenuState& menu) {
     Menu = menu;
 }
 
+void MenuBar::SetAutoHide(bool hide) {
+    AutoHide = hide;
+    Revealed = false;
+    Touch();
+}
+
 bool MenuBar::DueForBuild(Clock::time_point now) const {
     return FramesDue > 0 || Open || OpenWhenDrawn || !Valid || now - LastBuilt >= RebuildEvery;
 }
@@ -107,14 +118,21 @@ bool MenuBar::Build(SDL_Window* window, std::vector<InputEvent>& out) {
     ImGui_ImplSDL2_NewFrame();
     // SDL's global pointer position can lag behind (it is cached between raw X events,
     // which synthetic pointers such as Xvfb's never send); inside the window, the local one is exact.
+    int pointerY = -1;
     if (SDL_GetMouseFocus() == window) {
-        int x = 0, y = 0;
-        SDL_GetMouseState(&x, &y);
-        ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+        int x = 0;
+        SDL_GetMouseState(&x, &pointerY);
+        ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(pointerY));
     }
+    // Alt is ours: the menus open on its release, not on ImGui's own layer switch.
+    ImGui::GetIO().KeyAlt = false;
     ImGui::NewFrame();
+    if (CloseRequested) ImGui::ClosePopupToLevel(0, false);
+    CloseRequested = false;
     bool open = false;
     if (ImGui::BeginMainMenuBar()) {
+        if (OpenFirstRequested) ImGui::OpenPopup("ゲーム");
+        OpenFirstRequested = false;
         if (ImGui::BeginMenu("ゲーム")) {
             if (ImGui::MenuItem("タイトルへ戻る", "F7", false, Menu.GotitleEnabled)) PushMenu(out, MenuItem::Gotitle);
             ImGui::Separator();
@@ -132,7 +150,14 @@ bool MenuBar::Build(SDL_Window* window, std::vector<InputEvent>& out) {
         ImGui::EndMainMenuBar();
     }
     const bool opened = open && !Open;
+    // Closed: the keyboard goes back to the game, not to the bar's own navigation.
+    if (!open && Open) ImGui::SetWindowFocus(nullptr);
     Open = open;
+    if (AutoHide) {
+        const bool nearTop = pointerY >= 0 && pointerY < (Revealed ? BarHeight : RevealEdge);
+        if (Revealed != (open || nearTop)) Touch();
+        Revealed = open || nearTop;
+    }
     ImGui::Render();
     return opened;
 }

@@ -42,6 +42,16 @@ public:
     // and drawn again only when it changed or `whole` asks; what it drew goes to `updated`.
     void Draw(SDL_Renderer* renderer, int width, bool whole, bool built, bool cached, std::vector<SDL_Rect>& updated);
 
+    // Fullscreen: the bar lies hidden over the picture until the pointer reaches the top
+    // edge or the keyboard opens it.
+    void SetAutoHide(bool hide);
+    // F10 or Alt: the first menu drops down, for the arrows, Enter and Esc.
+    void OpenFirstMenu() { OpenFirstRequested = true; Touch(); }
+    void CloseMenus() { CloseRequested = true; Touch(); }
+    bool Visible() const { return !AutoHide || Revealed; }
+    // What the picture's layout leaves for the bar: nothing while it may hide.
+    int LayoutHeight() const { return AutoHide ? 0 : BarHeight; }
+
     bool IsOpen() const { return Open; }
     bool WasOpen() const { return OpenWhenDrawn; }
     bool WantsKeyboard() const { return Open || (Gui && ImGui::GetIO().WantCaptureKeyboard); }
@@ -58,6 +68,10 @@ private:
     MenuState Menu;
     bool Open = false;
     bool OpenWhenDrawn = false;
+    bool AutoHide = false;
+    bool Revealed = false;
+    bool OpenFirstRequested = false;
+    bool CloseRequested = false;
     int BarHeight = 0;
     // Frames the bar is built for after the mouse moved or the menus changed: the bar
     // settles (hover, release) within a frame or two.

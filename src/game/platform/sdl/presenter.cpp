@@ -193,7 +193,11 @@ bool Presenter::Draw(std::vector<InputEvent>& out, bool& opened) {
     const Clock::time_point now = Clock::now();
     const bool build = Bar->DueForBuild(now);
     if (build) opened = Bar->Build(Window, out);
-    const int barHeight = Bar->Height();
+    const int barHeight = Bar->LayoutHeight();
+    // A bar shown over the picture (fullscreen) is drawn afresh with the picture under it.
+    const bool overlay = Bar->Visible() && barHeight == 0;
+    if (Bar->Visible() != BarWasVisible) WholeWindow = true;
+    BarWasVisible = Bar->Visible();
     int width = 0, height = 0;
     if (IntoWindow) {
         width = WindowPixels->w;
@@ -204,7 +208,7 @@ bool Presenter::Draw(std::vector<InputEvent>& out, bool& opened) {
     const PictureRect r = FitPicture(width, height, barHeight);
     if (r.Scale != CurrentScale) WholeWindow = true;
     CurrentScale = r.Scale;
-    const bool whole = WholeWindow || Bar->IsOpen() || Bar->WasOpen() || !IntoWindow;
+    const bool whole = WholeWindow || overlay || Bar->IsOpen() || Bar->WasOpen() || !IntoWindow;
     Updated.clear();
     // Letterboxed (fullscreen) there is room around the picture; otherwise it and the bar
     // cover every pixel.
@@ -218,7 +222,7 @@ bool Presenter::Draw(std::vector<InputEvent>& out, bool& opened) {
     } else {
         DrawPictureByRenderer(r);
     }
-    Bar->Draw(Renderer, width, whole, build, IntoWindow, Updated);
+    if (Bar->Visible()) Bar->Draw(Renderer, width, whole, build, IntoWindow && !overlay, Updated);
     SDL_RenderFlush(Renderer);
     if (whole) {
         Updated.clear();

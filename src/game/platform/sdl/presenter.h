@@ -53,6 +53,7 @@ private:
     SDL_Renderer* Renderer = nullptr;
     Clock::time_point LastRender{};
     int CurrentScale = 1;
+    bool BarWasVisible = true;
 
     // Without a GPU the picture goes straight into the window's own pixels, and only the
     // tiles that changed since the last frame are written and sent to the display: a match

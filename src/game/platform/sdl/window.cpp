@@ -16,6 +16,7 @@
 #include "game/platform/sdl/menu_bar.h"
 #include "game/platform/sdl/pads.h"
 #include "game/platform/sdl/presenter.h"
+#include "game/platform/sdl/window_manager.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ public:
 
     bool Open(const WindowOptions& options, std::string& error);
 
+    // The game's clock stands while a menu holds the game: it goes on where it stopped.
     uint32_t ReadClock() override {
-        LastClock = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Start).count());
+        const Clock::duration held = Held + (Holding ? Clock::now() - HoldSince : Clock::duration{});
+        LastClock = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Start - held).count());
         return LastClock;
     }
     void Idle(uint32_t ms) override;
@@ -62,6 +65,10 @@ private:
     bool GameTakesInput() const { return !Bar.WantsKeyboard(); }
     void ReleaseGameKeys();
     void ToggleFullscreen();
+    void EnterFullscreen();
+    void LeaveFullscreen();
+    void UpdateHold();
+    void WaitForEvents(Clock::duration longest);
     bool Draw();
     void Render() {
         if (Draw()) Screen.Show();
@@ -87,8 +94,17 @@ private:
     MenuBar Bar;
     Presenter Screen;
 
-    int WindowedScale = 1;
+    bool Managed = true;  // a window manager looks after the window
     bool Fullscreen = false;
+    bool FullscreenByManager = false;
+    SDL_Rect Windowed{};  // where the window was before fullscreen, to go back exactly
+    bool AltAlone = false;  // Alt is down and nothing else was pressed with it
+
+    // Offline, an open menu holds the game as a menu of the original platform did.
+    bool MenusHoldGame = true;
+    bool Holding = false;
+    Clock::time_point HoldSince{};
+    Clock::duration Held{};
 
     std::vector<InputEvent> Pending;
     bool CloseSent = false;
@@ -147,21 +163,24 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
 
     Bar.Start();
-    int scale = 1;
-    if (options.Scale > 0) {
-        scale = options.Scale;
-    } else {
-        SDL_Rect usable{0, 0, 1024, 768};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-        scale = ChooseScale(usable.w, usable.h, Bar.Height());
-    }
-    WindowedScale = scale;
-    Window = SDL_CreateWindow(Caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SurfaceWidth * scale,
-                              Bar.Height() + SurfaceHeight * scale, SDL_WINDOW_SHOWN);
+    // Hidden until its size is known: that depends on whether a window manager frames it.
+    Window = SDL_CreateWindow(Caption, 0, 0, SurfaceWidth, Bar.Height() + SurfaceHeight, SDL_WINDOW_HIDDEN);
     if (!Window) {
         error = std::string("cannot create the window (") + SDL_GetError() + ")";
         return false;
     }
+    Managed = HasWindowManager(Window);
+    SDL_Rect usable{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const int decoration = Managed ? DecorationAllowance : 0;
+    std::string scaleMessage;
+    const int scale = WindowScale(options.Scale, usable.w, usable.h, Bar.Height(), decoration, scaleMessage);
+    if (!scaleMessage.empty()) std::fprintf(stderr, "korrivanround: %s\n", scaleMessage.c_str());
+    const int width = SurfaceWidth * scale, height = Bar.Height() + SurfaceHeight * scale;
+    const WindowPlace place = PlaceWindow(usable.x, usable.y, usable.w, usable.h, width, height, decoration);
+    SDL_SetWindowSize(Window, width, height);
+    SDL_SetWindowPosition(Window, place.X, place.Y);
+    SDL_ShowWindow(Window);
     if (!Bar.AttachWindow(Window, error) || !Screen.Start(Window, Bar, error)) return false;
     // The game reads keys, never text: no input method popping up over the picture.
     SDL_StopTextInput();
@@ -197,7 +216,17 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     if (down && k.repeat) return;  // the game sees a held key as held, not as taps
     const SDL_Scancode sc = k.keysym.scancode;
     if (sc >= SDL_NUM_SCANCODES) return;
+    const bool alt = sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT;
+    if (alt) {
+        // Alt pressed and released alone opens the menus, as on a desktop.
+        if (!down && AltAlone) Bar.IsOpen() ? Bar.CloseMenus() : Bar.OpenFirstMenu();
+        AltAlone = down;
+        return;
+    }
+    if (down) AltAlone = false;
     if (down) {
+        if (sc == SDL_SCANCODE_ESCAPE && Bar.IsOpen()) return Bar.CloseMenus();
+        if (sc == SDL_SCANCODE_F10) return Bar.IsOpen() ? Bar.CloseMenus() : Bar.OpenFirstMenu();
         if (sc == SDL_SCANCODE_F7) return PushMenu(MenuItem::Gotitle);
         if (k.keysym.sym == SDLK_q && (k.keysym.mod & KMOD_CTRL)) return PushMenu(MenuItem::End);
         if (sc == SDL_SCANCODE_F11) return ToggleFullscreen();
@@ -254,11 +283,43 @@ void SdlWindow::ReleaseGameKeys() {
 }
 
 void SdlWindow::ToggleFullscreen() {
-    const bool want = !Fullscreen;
-    if (SDL_SetWindowFullscreen(Window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
-    Fullscreen = want;
-    // Back at its own size: without a window manager nobody else restores it.
-    if (!want) SDL_SetWindowSize(Window, SurfaceWidth * WindowedScale, Bar.Height() + SurfaceHeight * WindowedScale);
+    if (Fullscreen) {
+        LeaveFullscreen();
+    } else {
+        EnterFullscreen();
+    }
+}
+
+void SdlWindow::EnterFullscreen() {
+    SDL_GetWindowPosition(Window, &Windowed.x, &Windowed.y);
+    SDL_GetWindowSize(Window, &Windowed.w, &Windowed.h);
+    if (Managed) {
+        if (SDL_SetWindowFullscreen(Window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+        FullscreenByManager = true;
+    } else {
+        // Nobody else would make the window the screen's size: it covers the screen itself.
+        SDL_Rect screen{};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(Window));
+        if (SDL_GetDisplayBounds(display, &screen) != 0) return;
+        SDL_SetWindowBordered(Window, SDL_FALSE);
+        SDL_SetWindowPosition(Window, screen.x, screen.y);
+        SDL_SetWindowSize(Window, screen.w, screen.h);
+        SDL_RaiseWindow(Window);
+        FullscreenByManager = false;
+    }
+    Fullscreen = true;
+    Bar.SetAutoHide(true);
+    Screen.Invalidate();
+}
+
+void SdlWindow::LeaveFullscreen() {
+    if (FullscreenByManager) SDL_SetWindowFullscreen(Window, 0);
+    SDL_SetWindowBordered(Window, SDL_TRUE);
+    // Back at its own size and place: without a window manager nobody else restores them.
+    SDL_SetWindowSize(Window, Windowed.w, Windowed.h);
+    SDL_SetWindowPosition(Window, Windowed.x, Windowed.y);
+    Fullscreen = FullscreenByManager = false;
+    Bar.SetAutoHide(false);
     Screen.Invalidate();
 }
 
@@ -288,8 +349,19 @@ void SdlWindow::HandleSdlEvent(const SDL_Event& e) {
                         GameTakesInput(), Pending);
             break;
         case SDL_WINDOWEVENT:
-            // Keys released while another window has the focus never arrive here.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseGameKeys();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                // Keys released while another window has the focus never arrive here; and
+                // a match nobody sees must not run on (the game records the request).
+                ReleaseGameKeys();
+                AltAlone = false;
+                PushMenu(MenuItem::Pause);
+            }
+            // The window's own maximise control means fullscreen: the picture only grows
+            // by whole scales anyway.
+            if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !Fullscreen) {
+                SDL_RestoreWindow(Window);
+                EnterFullscreen();
+            }
             // Exposed, resized, shown: what the window shows is not ours to trust.
             Screen.Invalidate();
             break;
@@ -311,13 +383,34 @@ void SdlWindow::PollEvents(std::vector<InputEvent>& out) {
     Pending.clear();
 }
 
+// Sleeps up to `longest`, waking at once for any event (which is handled).
+void SdlWindow::WaitForEvents(Clock::duration longest) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+    // With a joystick open, SDL's wait would poll every millisecond: then it is slept through.
+    if (ms < 2ms || SDL_NumJoysticks() > 0) {
+        std::this_thread::sleep_for(longest);
+        return;
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>((ms - 1ms).count()))) HandleSdlEvent(e);
+}
+
 void SdlWindow::Idle(uint32_t ms) {
-    // The game read the clock just before asking: its wait ends when the count reaches this.
-    const Clock::time_point due = Start + std::chrono::milliseconds(static_cast<uint64_t>(LastClock) + ms);
     for (;;) {
         PumpSdlEvents();
         if (!Pending.empty()) return;
         const Clock::time_point now = Clock::now();
+        if (Holding) {
+            // A menu holds the game: only the window lives on until it closes.
+            if (now - Screen.LastDrawn() >= IdleRefresh) {
+                Render();
+            } else {
+                WaitForEvents(Screen.LastDrawn() + IdleRefresh - now);
+            }
+            continue;
+        }
+        // The game read the clock just before asking: its wait ends when the count reaches this.
+        const Clock::time_point due = Start + Held + std::chrono::milliseconds(static_cast<uint64_t>(LastClock) + ms);
         if (now >= due) return;
         // Long pauses: keep the menus alive and the picture drawn.
         const bool roomToDraw = due - now > RefreshRoom;
@@ -333,13 +426,10 @@ void SdlWindow::Idle(uint32_t ms) {
         }
         Clock::time_point wake = due - SpinMargin;
         if (roomToDraw) wake = std::min(wake, Screen.LastDrawn() + IdleRefresh);
-        // With a joystick open, SDL's wait would poll every millisecond: the game reads keys and
-        // pads only after its wait anyway, so then it is slept through and pumped at its end.
+        // The game reads keys and pads only after its wait: a wait woken early by one just
+        // handles it and sleeps on.
         if (wake - now >= 2ms && SDL_NumJoysticks() <= 0) {
-            // Whole milliseconds, waking at once for any event meanwhile.
-            const auto sleep = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now) - 1ms;
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, static_cast<int>(sleep.count()))) HandleSdlEvent(e);
+            WaitForEvents(wake - now);
         } else {
             std::this_thread::sleep_until(wake);
         }
@@ -348,9 +438,22 @@ void SdlWindow::Idle(uint32_t ms) {
 
 bool SdlWindow::Draw() {
     bool opened = false;
-    if (!Screen.Draw(Pending, opened)) return false;
+    const bool drawn = Screen.Draw(Pending, opened);
     if (opened) ReleaseGameKeys();  // the menu takes the keyboard from here on
-    return true;
+    UpdateHold();
+    return drawn;
+}
+
+void SdlWindow::UpdateHold() {
+    const bool hold = MenusHoldGame && Bar.IsOpen();
+    if (hold == Holding) return;
+    const Clock::time_point now = Clock::now();
+    if (hold) {
+        HoldSince = now;
+    } else {
+        Held += now - HoldSince;
+    }
+    Holding = hold;
 }
 
 void SdlWindow::Present(const Surface& picMain, const MenuState& menu) {
