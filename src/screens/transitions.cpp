@@ -85,18 +85,16 @@ void DrawBannerFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t k
         return;
     }
     // The caption's picture replaces PicLogo whole, so the mask (clear, a black iris) is
-    // ORed on without being drawn there first.
-    if (b >= 1)
-        OrAroundDisc(pics.PicBack, logo.BackColor, IrisX, IrisY, r, IrisAspect);
-    else
-        OrRowsWithColour(pics.PicBack, logo.BackColor, 0, SurfaceHeight - 1);
-
+    // ORed on without being drawn there first, in the same pass as the picture's AND copy.
     ClearSurface(logo);
     logo.FillColor = White;
     DrawBannerCaption(g, pics, kind);
     // Drawn even when b is 0; the caption shows only outside the iris.
     DrawCircle(logo, IrisX, IrisY, r, White, IrisAspect);
-    CopySurface(pics.PicBack, logo, RasterOp::SrcAnd);
+    if (b >= 1)
+        OrAroundDiscThenAnd(pics.PicBack, logo.BackColor, logo, IrisX, IrisY, r, IrisAspect);
+    else
+        OrThenAnd(pics.PicBack, logo.BackColor, logo);
     logo.FillColor = Black;
 }
 

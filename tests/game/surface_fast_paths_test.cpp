@@ -136,12 +136,14 @@ TEST(SurfaceFastPaths, RowPiecesOfCopiesAndMasks) {
         }
 }
 
-// The iris mask ORed straight onto the picture, against a picture cleared to the colour
-// with the solid black disc drawn on it: small, huge, flat, tall, clipped and odd discs.
-TEST(SurfaceFastPaths, OrAroundDiscAsAnOrCopyOfTheDrawnMask) {
+// The iris mask ORed straight onto the picture in the pass that ANDs the caption's picture
+// on, against a picture cleared to the colour with the solid black disc drawn on it and
+// the two copies: small, huge, flat, tall, clipped and odd discs, and no disc at all.
+TEST(SurfaceFastPaths, OrAroundDiscThenAndAsAnOrCopyOfTheDrawnMaskThenAnAndCopy) {
     std::mt19937 rng(14);
     std::uniform_real_distribution<double> place(-400, 700), size(0, 500), shape(0, 3);
     auto fast = std::make_unique<Surface>(), plain = std::make_unique<Surface>(), mask = std::make_unique<Surface>();
+    auto picture = std::make_unique<Surface>();
     struct Disc {
         double X, Y, Radius, Aspect;
     };
@@ -149,18 +151,32 @@ TEST(SurfaceFastPaths, OrAroundDiscAsAnOrCopyOfTheDrawnMask) {
                                {150, 100, 1e9, 0.5}, {150, 100, std::nan(""), 1}, {150, 100, 20, std::nan("")},
                                {std::nan(""), 100, 20, 1}, {299.5, 199.5, 3, -2}, {150, -100, 20000, 0.001}};
     for (int k = 0; k < 300; ++k) discs.push_back({place(rng), place(rng) / 2, size(rng) * (k % 5 ? 1 : 0.05), shape(rng)});
-    for (const Disc& d : discs) {
+    for (size_t k = 0; k <= discs.size(); ++k) {
+        const bool noDisc = k == discs.size();
+        const Disc d = noDisc ? Disc{} : discs[k];
         const Colour colour = rng() % 3 ? White : static_cast<Colour>(rng());
         FillRandomly(*fast, rng, true);
+        FillRandomly(*picture, rng, rng() % 2 == 0);
         *plain = *fast;
-        OrAroundDisc(*fast, colour, d.X, d.Y, d.Radius, d.Aspect);
+        if (noDisc)
+            OrThenAnd(*fast, colour, *picture);
+        else
+            OrAroundDiscThenAnd(*fast, colour, *picture, d.X, d.Y, d.Radius, d.Aspect);
         mask->BackColor = colour;
         mask->Fill = FillStyle::Solid;
         mask->FillColor = Black;
         ClearSurface(*mask);
+        if (!noDisc) DrawCircle(*mask, d.X, d.Y, d.Radius, Black, d.Aspect);
+        CopySurface(*plain, *mask, RasterOp::SrcPaint);
+        CopySurface(*plain, *picture, RasterOp::SrcAnd);
+        ASSERT_TRUE(fast->Pixels == plain->Pixels) << d.X << ", " << d.Y << " r " << d.Radius << " aspect " << d.Aspect;
+        // A picture ANDed with itself: only the OR is left to show.
+        *plain = *fast;
+        OrAroundDiscThenAnd(*fast, colour, *fast, d.X, d.Y, d.Radius, d.Aspect);
+        ClearSurface(*mask);
         DrawCircle(*mask, d.X, d.Y, d.Radius, Black, d.Aspect);
         CopySurface(*plain, *mask, RasterOp::SrcPaint);
-        ASSERT_TRUE(fast->Pixels == plain->Pixels) << d.X << ", " << d.Y << " r " << d.Radius << " aspect " << d.Aspect;
+        ASSERT_TRUE(fast->Pixels == plain->Pixels) << "onto itself: " << d.X << ", " << d.Y << " r " << d.Radius;
     }
     FillRandomly(*fast, rng, true);
     *plain = *fast;

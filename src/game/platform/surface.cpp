@@ -14,6 +14,15 @@ constexpr int RadiusLimit = 1 << 20;
 constexpr int MaxTracedRadius = 320;
 
 void FillPixels(Colour* p, int count, Colour colour) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Long runs (whole rows, whole pictures) by the processor's string store: memset's speed,
+    // twice that of sixteen bytes a store.
+    if (count >= 256) {
+        size_t n = static_cast<size_t>(count);
+        asm volatile("rep stosl" : "+D"(p), "+c"(n) : "a"(colour) : "memory");
+        return;
+    }
+#endif
     const Pixels4 four = {colour, colour, colour, colour};
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -40,6 +49,7 @@ void FillRect(Surface& s, int x1, int y1, int x2, int y2, Colour colour) {
     y1 = std::max(y1, 0);
     y2 = std::min(y2, LastY);
     if (x1 > x2 || y1 > y2) return;
+    if (x1 == 0 && x2 == LastX) return FillPixels(Row(s, y1), (y2 - y1 + 1) * SurfaceWidth, colour);
     for (int y = y1; y <= y2; ++y) FillPixels(Row(s, y) + x1, x2 - x1 + 1, colour);
 }
 
@@ -224,7 +234,7 @@ Colour RGB(double red, double green, double blue) {
 }
 
 void ClearSurface(Surface& s) {
-    s.Pixels.fill(s.BackColor);
+    FillPixels(s.Pixels.data(), SurfaceWidth * SurfaceHeight, s.BackColor);
     s.CurrentX = 0;
     s.CurrentY = 0;
 }
@@ -306,7 +316,26 @@ void DrawCircle(Surface& s, double x, double y, double radius, Colour outline, d
         DrawEllipseRows<__int128, false>(s, e.Cx, e.Cy, e.Rx, e.Ry, e.DyFirst, e.DyLast, outline, solid);
 }
 
-void OrAroundDisc(Surface& dst, Colour colour, double x, double y, double radius, double aspect) {
+namespace {
+
+// d := (d | colour) & s on n pixels, four at a time.
+void OrThenAndRun(Colour* __restrict d, const Colour* __restrict s, int n, Colour colour) {
+    const Pixels4 four = Pixels4{} + colour;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) Store4(d + i, (Load4(d + i) | four) & Load4(s + i));
+    for (; i < n; ++i) d[i] = (d[i] | colour) & s[i];
+}
+
+void AndRun(Colour* __restrict d, const Colour* __restrict s, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) Store4(d + i, Load4(d + i) & Load4(s + i));
+    for (; i < n; ++i) d[i] &= s[i];
+}
+
+}  // namespace
+
+void OrAroundDiscThenAnd(Surface& dst, Colour colour, const Surface& src, double x, double y, double radius,
+                         double aspect) {
     // The span a solid DrawCircle paints on each row: [cx - width, cx + width], clipped.
     int from[SurfaceHeight], to[SurfaceHeight];
     std::fill(std::begin(from), std::end(from), 1);
@@ -325,13 +354,31 @@ void OrAroundDisc(Surface& dst, Colour colour, double x, double y, double radius
         else
             WalkEllipseRows<__int128>(e.Rx, e.Ry, e.DyFirst, e.DyLast, mark);
     }
-    for (int y = 0; y <= LastY; ++y) {
-        Colour* row = Row(dst, y);
-        const int left = from[y] <= to[y] ? from[y] : SurfaceWidth;
-        const int right = from[y] <= to[y] ? to[y] + 1 : SurfaceWidth;
-        for (int px = 0; px < left; ++px) row[px] |= colour;
-        for (int px = right; px < SurfaceWidth; ++px) row[px] |= colour;
+    if (&dst == &src) {
+        // ANDed with itself a picture stays as it is, so only the OR shows.
+        for (int row = 0; row <= LastY; ++row) {
+            Colour* d = Row(dst, row);
+            const int left = from[row] <= to[row] ? from[row] : SurfaceWidth;
+            const int right = from[row] <= to[row] ? to[row] + 1 : SurfaceWidth;
+            for (int px = 0; px < left; ++px) d[px] |= colour;
+            for (int px = right; px < SurfaceWidth; ++px) d[px] |= colour;
+        }
+        return;
     }
+    for (int row = 0; row <= LastY; ++row) {
+        Colour* d = Row(dst, row);
+        const Colour* s = src.Pixels.data() + row * SurfaceWidth;
+        const int left = from[row] <= to[row] ? from[row] : SurfaceWidth;
+        const int right = from[row] <= to[row] ? to[row] + 1 : SurfaceWidth;
+        OrThenAndRun(d, s, left, colour);
+        AndRun(d + left, s + left, right - left);
+        OrThenAndRun(d + right, s + right, SurfaceWidth - right, colour);
+    }
+}
+
+void OrThenAnd(Surface& dst, Colour colour, const Surface& src) {
+    if (&dst == &src) return OrRowsWithColour(dst, colour, 0, LastY);
+    OrThenAndRun(dst.Pixels.data(), src.Pixels.data(), SurfaceWidth * SurfaceHeight, colour);
 }
 
 void CopySurface(Surface& dst, const Surface& src, RasterOp op) { CopySurfaceRows(dst, src, op, 0, LastY); }

@@ -84,9 +84,13 @@ void AndRowsWithColour(Surface& dst, Colour colour, int first, int last);
 void OrRowsWithColour(Surface& dst, Colour colour, int first, int last);
 // PrintText drawing only on rows first..last; the pen moves on as far all the same.
 void PrintTextInRows(Surface& s, std::string_view utf8, int first, int last);
-// dst |= colour on every pixel a solid DrawCircle with these arguments leaves alone: an OR
-// copy from a picture cleared to colour with that disc on it in black.
-void OrAroundDisc(Surface& dst, Colour colour, double x, double y, double radius, double aspect);
+// In one pass, an OR copy from a picture cleared to colour with the solid black disc
+// DrawCircle would paint with these arguments, then an AND copy of src: dst |= colour on
+// every pixel that disc leaves alone, then dst &= src everywhere.
+void OrAroundDiscThenAnd(Surface& dst, Colour colour, const Surface& src, double x, double y, double radius,
+                         double aspect);
+// The same with no disc: dst := (dst | colour) & src.
+void OrThenAnd(Surface& dst, Colour colour, const Surface& src);
 // The rows PrintText would draw on for this text at top y and that size (rounded as it
 // rounds them), with the surface's font and glyphs; false when it draws nothing.
 bool TextRows(const Surface& s, std::string_view utf8, double y, double size, int& first, int& last);
