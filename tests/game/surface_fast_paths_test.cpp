@@ -1,6 +1,7 @@
 // The surface's fast paths against plain per-pixel versions of the same drawing, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -184,6 +185,36 @@ TEST(SurfaceFastPaths, OrAroundDiscThenAndAsAnOrCopyOfTheDrawnMaskThenAnAndCopy)
     for (int y = 0; y < SurfaceHeight; ++y)
         for (int x = 0; x < SurfaceWidth; ++x)
             ASSERT_EQ(PixelAt(*fast, x, y), PixelAt(*plain, x, y) | (y >= 20 ? 0x00808080u : 0u)) << x << ", " << y;
+}
+
+// Level and upright lines are filled as spans and columns: every pixel between the ends,
+// rounded halves to even and clipped, as the walk lights them; nothing else changes.
+TEST(SurfaceFastPaths, LevelAndUprightLinesLightEveryPixelBetweenTheirEnds) {
+    std::mt19937 rng(15);
+    std::uniform_real_distribution<double> along(-500, 800), across(-5, 305);
+    auto fast = std::make_unique<Surface>(), plain = std::make_unique<Surface>();
+    for (int k = 0; k < 3000; ++k) {
+        const bool level = k % 2 == 0;
+        // Whole, half and any coordinates; the far ends now and then huge.
+        double a = along(rng), b = along(rng), c = across(rng) * (level ? 200.0 / 300 : 1);
+        if (k % 3 == 1) a = std::floor(a) + 0.5, b = std::floor(b) + 0.5, c = std::floor(c) + 0.5;
+        if (k % 50 == 0) b = k % 100 == 0 ? 1e12 : -1e12;
+        FillRandomly(*fast, rng, false);
+        *plain = *fast;
+        const Colour colour = static_cast<Colour>(rng() & 0xFFFFFF);
+        if (level)
+            DrawLine(*fast, a, c, b, c, colour);
+        else
+            DrawLine(*fast, c, a, c, b, colour);
+        const int from = static_cast<int>(std::nearbyint(std::clamp(std::min(a, b), -1e7, 1e7)));
+        const int to = static_cast<int>(std::nearbyint(std::clamp(std::max(a, b), -1e7, 1e7)));
+        const int at = static_cast<int>(std::nearbyint(c));
+        for (int i = std::max(from, 0); i <= std::min(to, (level ? SurfaceWidth : SurfaceHeight) - 1); ++i) {
+            const int x = level ? i : at, y = level ? at : i;
+            if (x >= 0 && x < SurfaceWidth && y >= 0 && y < SurfaceHeight) plain->Pixels[y * SurfaceWidth + x] = colour;
+        }
+        ASSERT_TRUE(fast->Pixels == plain->Pixels) << (level ? "level " : "upright ") << a << " to " << b << " at " << c;
+    }
 }
 
 // The rows a print changes lie within those TextRows names, and the first and last of them

@@ -202,8 +202,9 @@ bool PlaceEllipse(double x, double y, double radius, double aspect, PlacedEllips
         vertical = radius * aspect;
     else if (aspect > 1)
         horizontal = radius / aspect;
-    const int64_t rx = static_cast<int64_t>(std::nearbyint(horizontal));
-    const int64_t ry = static_cast<int64_t>(std::nearbyint(vertical));
+    // Both lie in 0 .. RadiusLimit here.
+    const int64_t rx = static_cast<int64_t>(NearestWhole(horizontal));
+    const int64_t ry = static_cast<int64_t>(NearestWhole(vertical));
     if (cx + rx < 0 || cx - rx > LastX || cy + ry < 0 || cy - ry > LastY) return false;
 
     // Only the rows dy that put cy - dy or cy + dy on the picture.
@@ -242,6 +243,10 @@ void ClearSurface(Surface& s) {
 void DrawLine(Surface& s, double x1, double y1, double x2, double y2, Colour colour) {
     int ax, ay, bx, by;
     if (!ToPixel(x1, ax) || !ToPixel(y1, ay) || !ToPixel(x2, bx) || !ToPixel(y2, by)) return;
+    // Level and upright lines (floors, walls, rules) light every pixel between their ends,
+    // as the walk below does.
+    if (ay == by) return FillSpan(s, ay, std::min(ax, bx), std::max(ax, bx), colour);
+    if (ax == bx) return DrawColumn(s, ax, std::min(ay, by), std::max(ay, by), colour);
     const bool steep = std::abs(by - ay) > std::abs(bx - ax);
     // Walk the longer axis upwards so a line and its reverse light the same pixels.
     int64_t major0 = steep ? ay : ax, minor0 = steep ? ax : ay;

@@ -15,10 +15,17 @@ constexpr double CoordinateLimit = 1 << 24;
 constexpr int LastX = SurfaceWidth - 1;
 constexpr int LastY = SurfaceHeight - 1;
 
+// std::nearbyint for |v| up to 2^51, without the library call: beyond 1.5 x 2^52 every
+// double is whole, so the addition itself rounds halves to even.
+inline double NearestWhole(double v) {
+    constexpr double Shift = 6755399441055744.0;  // 1.5 x 2^52
+    return (v + Shift) - Shift;
+}
+
 // Rounds halves to even; false for NaN and infinities, which draw nothing.
 inline bool ToPixel(double v, int& out) {
     if (!std::isfinite(v)) return false;
-    out = static_cast<int>(std::nearbyint(std::clamp(v, -CoordinateLimit, CoordinateLimit)));
+    out = static_cast<int>(NearestWhole(std::clamp(v, -CoordinateLimit, CoordinateLimit)));
     return true;
 }
 
