@@ -61,15 +61,17 @@ try {
   const task = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
   await page.evaluate(() => KorrivanRound.recordPresents());
   const pid = browser.process().pid;
-  const [t0, c0, k0] = [performance.now(), cpuSeconds(pid), await task()];
+  const moduleTime = () => page.evaluate(() => KorrivanRound.moduleTime());
+  const [t0, c0, k0, m0] = [performance.now(), cpuSeconds(pid), await task(), await moduleTime()];
   await new Promise((r) => setTimeout(r, seconds * 1000));
-  const [t1, c1, k1] = [performance.now(), cpuSeconds(pid), await task()];
+  const [t1, c1, k1, m1] = [performance.now(), cpuSeconds(pid), await task(), await moduleTime()];
   const presents = await page.evaluate(() => KorrivanRound.presentTimes());
   const wall = (t1 - t0) / 1000;
   const errors = presents.slice(1).map((t, i) => Math.abs(t - presents[i] - 17));
   console.log(`page: start to the first title frame: median ${median(startups).toFixed(1)} ms over ${loads} loads`);
   console.log(`page: frames shown: ${presents.length} in ${wall.toFixed(1)} s`);
   console.log(`page: frame interval error: median ${median(errors).toFixed(3)} ms, p99 ${percentile(errors, 0.99).toFixed(3)} ms, worst ${Math.max(...errors).toFixed(3)} ms`);
+  console.log(`page: cpu of the game's module (its pictures' hand-over included): ${(100 * (m1 - m0) / 1000 / wall).toFixed(2)}% of one core`);
   console.log(`page: cpu of the page's main thread: ${(100 * (k1 - k0) / wall).toFixed(2)}% of one core`);
   console.log(`page: cpu of the whole browser: ${(100 * (c1 - c0) / wall).toFixed(2)}% of one core (${os.cpus().length} cores)`);
 } finally {

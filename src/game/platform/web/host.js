@@ -127,8 +127,10 @@
     start() { this.resume(); return this.done; }
 
     resume() {
+      const began = performance.now();
       try {
         this.x._start();
+        moduleMilliseconds += performance.now() - began;
       } catch (e) {
         if (e instanceof Exit) return this.end(e.code);
         console.error(e, e.stack);
@@ -144,10 +146,10 @@
     }
 
     // Waits for `ms`: a timer for the most of it, and quick turns through a message channel
-    // for the last two milliseconds, since timers come late by a millisecond or so.
+    // for the last millisecond, since timers come late by about that much.
     schedule(ms, then) {
-      if (ms > 2 || (ms > 0 && document.hidden)) {
-        setTimeout(then, document.hidden ? ms : ms - 2);
+      if (ms > 1 || (ms > 0 && document.hidden)) {
+        setTimeout(then, document.hidden ? ms : ms - 1);
         return;
       }
       const channel = new MessageChannel();
@@ -654,6 +656,7 @@
 
   let compiled = null;
   let screen = null;
+  let moduleMilliseconds = 0;  // time spent in the module, its pictures' hand-over included
 
   async function load(url) {
     if (!compiled) {
@@ -710,5 +713,5 @@
   }
   function presentTimes() { return screen && screen.presents ? screen.presents.slice() : []; }
 
-  window.KorrivanRound = { start, firstFrameTime, recordPresents, presentTimes };
+  window.KorrivanRound = { start, firstFrameTime, recordPresents, presentTimes, moduleTime: () => moduleMilliseconds };
 })();
