@@ -1,0 +1,166 @@
+// The page as a player meets it, in headless Chromium: the canvas at the largest whole-number
+// scale, the menu bar with the desktop's captions, check marks and shortcuts, keys (letters by
+// their label) that reach the game without scrolling the page, game pads through the Gamepad
+// interface, and quitting. The game's course is read from its state dumps.
+// usage: node --test page.test.mjs   (KORRIVAN_WEB: build-web/)
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { serveFolder, launchBrowser } from "./harness.mjs";
+
+const webFolder = process.env.KORRIVAN_WEB;
+let server, browser;
+before(async () => {
+  assert.ok(webFolder && fs.existsSync(path.join(webFolder, "index.html")), "KORRIVAN_WEB names build-web/");
+  server = await serveFolder(webFolder);
+  browser = await launchBrowser();
+});
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await server.close();
+});
+
+// A page running the game on its own clock, with a state dump every 10 waits (a script of
+// only dumps: the input is the page's). Pads, when asked for, stand in for navigator.getGamepads.
+async function openGame(viewport, withPads = false) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  if (withPads) {
+    await page.evaluateOnNewDocument(() => {
+      window.fakePads = [];
+      navigator.getGamepads = () => window.fakePads;
+    });
+  }
+  await page.goto(server.url + "index.html?hold=1");
+  let script = "";
+  for (let w = 10; w <= 3000; w += 10) script += `${w} state s${String(w).padStart(4, "0")}.json\n`;
+  await page.evaluate((text) => {
+    KorrivanRound.start({ script: text, keepScores: false }).then((r) => {
+      const dumps = [...r.files.keys()].filter((n) => n.endsWith(".json")).sort();
+      window.result = { code: r.code, dumps: dumps.map((n) => JSON.parse(new TextDecoder().decode(r.files.get(n)))) };
+    });
+  }, script);
+  await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
+  return page;
+}
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Quits through the menu's shortcut and answers the game's dumps, oldest first.
+async function quit(page) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyQ");
+  await page.keyboard.up("Control");
+  await page.waitForFunction(() => window.result !== undefined, { timeout: 10000 });
+  const result = await page.evaluate(() => window.result);
+  assert.equal(result.code, 0);
+  return result.dumps;
+}
+
+// A key as a keyboard of another layout sends it: `key` is its label, `code` its place.
+async function pressKey(cdp, key, code, vk) {
+  for (const type of ["keyDown", "keyUp"]) {
+    await cdp.send("Input.dispatchKeyEvent", { type, key, code, windowsVirtualKeyCode: vk });
+    await pause(80);
+  }
+}
+
+const menuItem = (page, caption) => page.evaluateHandle((c) =>
+  [...document.querySelectorAll(".item")].find((li) => li.querySelector(".caption").textContent === c), caption);
+
+test("the canvas takes the largest whole-number scale that fits below the menu bar, letterboxed", async () => {
+  for (const [width, height, scale] of [[960, 700, 3], [1300, 900, 4], [500, 300, 1], [320, 180, 1]]) {
+    const page = await openGame({ width, height });
+    const box = await page.evaluate(() => {
+      const c = document.querySelector("canvas").getBoundingClientRect();
+      const s = document.querySelector(".stage").getBoundingClientRect();
+      return { w: c.width, h: c.height, left: c.left - s.left, right: s.right - c.right,
+        rendering: getComputedStyle(document.querySelector("canvas")).imageRendering };
+    });
+    assert.deepEqual([box.w, box.h], [300 * scale, 200 * scale], `${width} by ${height}`);
+    if (scale > 1) assert.ok(Math.abs(box.left - box.right) <= 1, "centred");
+    assert.equal(box.rendering, "pixelated");
+    await page.close();
+  }
+});
+
+test("the menu bar has the desktop's captions, shortcuts and check marks; its clicks reach the game; quitting says so", async () => {
+  const page = await openGame({ width: 960, height: 700 });
+  const menus = await page.evaluate(() => [...document.querySelectorAll(".menu")].map((m) => ({
+    caption: m.querySelector("button").textContent,
+    items: [...m.querySelectorAll(".item")].map((li) => [li.querySelector(".caption").textContent,
+      li.querySelector(".shortcut").textContent, li.classList.contains("checked"), li.classList.contains("disabled")]),
+  })));
+  assert.deepEqual(menus, [
+    { caption: "ゲーム", items: [["タイトルへ戻る", "F7", false, true], ["終了", "Ctrl+Q", false, false]] },
+    { caption: "描画設定", items: [["残像", "", true, false], ["衝撃円", "", true, false], ["壁への衝撃", "", true, false]] },
+  ]);
+  await pause(300);
+  await page.click(".menu:nth-child(2) > button");
+  await (await menuItem(page, "衝撃円")).click();
+  await page.waitForFunction(() => !document.querySelectorAll(".item")[3].classList.contains("checked"));
+  await pause(300);
+  const dumps = await quit(page);
+  assert.equal(dumps[0].DrawSettings, 7);
+  assert.equal(dumps[dumps.length - 1].DrawSettings, 5, "the impact circles switched off");
+  assert.ok(dumps.length < 100, "Ctrl+Q ended the game at once");
+  const notice = await page.evaluate(() => [document.querySelector(".notice").hidden, document.querySelector(".notice").textContent]);
+  assert.deepEqual(notice, [false, "The game has ended. Reload the page to play again."]);
+  await page.close();
+});
+
+test("keys reach the game as on the desktop, letters by their label, and scroll nothing", async () => {
+  const page = await openGame({ width: 960, height: 700 });
+  const cdp = await page.createCDPSession();
+  await page.evaluate(() => {
+    window.prevented = [];
+    window.addEventListener("keydown", (e) => window.prevented.push([e.code, e.defaultPrevented]));
+  });
+  await pause(600);
+  // Down twice to "Single Game", Space: the setup screen.
+  await pressKey(cdp, "ArrowDown", "ArrowDown", 40);
+  await pause(500);
+  await pressKey(cdp, "ArrowDown", "ArrowDown", 40);
+  await pause(500);
+  await pressKey(cdp, " ", "Space", 32);
+  await pause(2500);
+  // On a French keyboard Z is where a US one has W: the key labelled Z steps the stage back,
+  // the key in Z's place (labelled W there) is no key of the game.
+  await pressKey(cdp, "w", "KeyZ", 87);
+  await pause(300);
+  await pressKey(cdp, "z", "KeyW", 90);
+  await pause(300);
+  const dumps = await quit(page);
+  const setup = dumps.filter((d) => d.Screen === "SingleGameSetup");
+  assert.ok(setup.length > 0, "the setup screen was reached: " + [...new Set(dumps.map((d) => d.Screen))].join(", "));
+  // One step back through the nine layouts, not two.
+  const first = setup[0].StageLayout;
+  assert.equal(setup[setup.length - 1].StageLayout, (first + 8) % 9, `from layout ${first}`);
+  // The game's keys are the game's; the others, and the browser's own shortcuts, are the page's.
+  const prevented = await page.evaluate(() => window.prevented);
+  assert.deepEqual(prevented.slice(0, 5), [["ArrowDown", true], ["ArrowDown", true], ["Space", true], ["KeyZ", false],
+    ["KeyW", true]]);
+  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  await page.close();
+});
+
+test("a game pad plays through the Gamepad interface with the desktop's mapping", async () => {
+  const page = await openGame({ width: 960, height: 700 }, true);
+  const setPad = (buttons) => page.evaluate((pressed) => {
+    window.fakePads = [{ index: 0, connected: true, mapping: "standard", axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: pressed.includes(i) ? 1 : 0 })) }];
+  }, buttons);
+  await pause(400);
+  // South (Space on the menus) twice: "5 Stages", then its first level; a match starts.
+  for (let i = 0; i < 2; ++i) {
+    await setPad([0]);
+    await pause(150);
+    await setPad([]);
+    await pause(600);
+  }
+  await pause(2500);
+  const dumps = await quit(page);
+  assert.ok(dumps.some((d) => d.Screen === "Match"), "the pad started a match: " + [...new Set(dumps.map((d) => d.Screen))].join(", "));
+  await page.close();
+});
