@@ -16,6 +16,7 @@
 #include "game/platform/headless.h"
 #include "game/platform/net/online_start.h"
 #include "game/platform/sdl/fonts.h"
+#include "game/platform/sdl/settings.h"
 #include "game/platform/sdl/window.h"
 #include "game/script.h"
 #include "online/session.h"
@@ -28,6 +29,9 @@ struct CommandLine {
     std::string ScriptPath;
     std::string RecordPath;
     std::string ScoresPath = DefaultScoresPath;
+    bool ScoresGiven = false;
+    bool Installed = false;
+    bool Mute = false;
     std::string OutFolder = ".";
     std::optional<uint64_t> Seed;
     uint64_t Frames = 0;
@@ -41,6 +45,7 @@ constexpr const char* Usage =
     "usage: korrivanround [--headless] [--script FILE] [--record FILE] [--seed N]\n"
     "                     [--scores FILE] [--out DIR] [--demo] [--frames N] [--scale N]\n"
     "                     [--host PORT | --join HOST:PORT] [--input-delay N] [--synctest N]\n"
+    "                     [--mute] [--installed]\n"
     "  --script FILE   play a recorded script (FILE may be - for standard input)\n"
     "  --out DIR       the folder a script's shot and state files go to (default: here)\n"
     "  --demo          the computer plays both fighters; without --frames N it runs\n"
@@ -68,7 +73,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         else if (a == "--demo") cl.Demo = true;
         else if (a == "--script") { if (!value(v)) return false; cl.ScriptPath = v; }
         else if (a == "--record") { if (!value(v)) return false; cl.RecordPath = v; }
-        else if (a == "--scores") { if (!value(v)) return false; cl.ScoresPath = v; }
+        else if (a == "--scores") { if (!value(v)) return false; cl.ScoresPath = v; cl.ScoresGiven = true; }
+        else if (a == "--installed") cl.Installed = true;
+        else if (a == "--mute") cl.Mute = true;
         else if (a == "--out") { if (!value(v)) return false; cl.OutFolder = v; }
         else if (a == "--seed") {
             uint64_t seed = 0;
@@ -116,6 +123,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         error = "--input-delay is set by the host (with --host); the joiner plays with the host's";
         return false;
     }
+    if (cl.Installed && !cl.ScoresGiven) {
+        const std::string installed = InstalledScoresPath();
+        if (!installed.empty()) cl.ScoresPath = installed;
+    }
     if (cl.Headless && !cl.Demo && cl.ScriptPath.empty()) {
         error = "--headless needs --script FILE or --demo";
         return false;
@@ -160,6 +171,9 @@ int main(int argc, char** argv) {
     } else {
         WindowOptions wo;
         wo.Scale = cl.Scale;
+        wo.SettingsPath = SettingsPath();
+        wo.Replaying = !cl.ScriptPath.empty();
+        wo.MenusHoldGame = !cl.Online.Wanted;
         os = CreateWindowPlatform(wo, error);
         if (!os) {
             std::fprintf(stderr, "korrivanround: cannot open the window: %s\n", error.c_str());

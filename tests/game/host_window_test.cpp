@@ -11,7 +11,9 @@
 
 #include "game/platform/sdl/keymap.h"
 #include "game/platform/sdl/layout.h"
+#include "game/platform/sdl/settings.h"
 #include "game/platform/sdl/window.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -509,6 +511,44 @@ TEST_F(HostWindow, FullscreenFillsTheScreenAtAWholeScaleAndLeavingRestoresTheWin
     EXPECT_EQ(width, windowedWidth);
     EXPECT_EQ(height, windowedHeight);
     EXPECT_EQ(Window->PictureScale(), 2);
+}
+
+TEST_F(HostWindow, SavedSettingsReachTheGameAsClicksAndChangesAreKept) {
+    Window.reset();  // one window at a time: this one reads a settings file
+    const std::string path = MakeTempDir("window-settings") + "/korrivanround/settings";
+    {
+        Settings s;
+        s.Shadow = false;
+        s.Keys.Keys[Vk::Z] = {SDLK_a};
+        std::string why;
+        ASSERT_TRUE(SaveSettings(path, s, why)) << why;
+    }
+    WindowOptions options;
+    options.Scale = 2;
+    options.SettingsPath = path;
+    std::string error;
+    Window = OpenWindow(options, error);
+    ASSERT_NE(Window, nullptr) << error;
+    auto picture = std::make_unique<Surface>();
+    MenuState menu;  // as the game starts: every switch on
+    Window->Present(*picture, menu);
+    EXPECT_EQ(Describe(Poll()), "menu 2; ") << "the saved afterimage switch, as a click";
+    menu.ShadowChecked = false;  // the game took it
+    Window->Present(*picture, menu);
+    PushKey(SDL_SCANCODE_A, true);  // bound to player 1's left
+    PushKey(SDL_SCANCODE_Z, true);  // no longer
+    EXPECT_EQ(Describe(Poll()), "down 90; ");
+    std::string message;
+    EXPECT_FALSE(LoadSettings(path, message).Shadow);
+    menu.CircleChecked = false;  // the player switched the rings off
+    Window->Present(*picture, menu);
+    const Settings kept = LoadSettings(path, message);
+    EXPECT_EQ(message, "");
+    EXPECT_FALSE(kept.Shadow);
+    EXPECT_FALSE(kept.Circle);
+    EXPECT_TRUE(kept.Wall);
+    EXPECT_EQ(kept.Scale, 2);
+    EXPECT_EQ(kept.Keys.Keys[Vk::Z], std::vector<SDL_Keycode>{SDLK_a});
 }
 
 TEST(HostWindowless, NoDisplayGivesAClearError) {

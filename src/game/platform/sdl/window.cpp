@@ -16,6 +16,7 @@
 #include "game/platform/sdl/menu_bar.h"
 #include "game/platform/sdl/pads.h"
 #include "game/platform/sdl/presenter.h"
+#include "game/platform/sdl/settings.h"
 #include "game/platform/sdl/window_manager.h"
 
 namespace {
@@ -68,6 +69,8 @@ private:
     void EnterFullscreen();
     void LeaveFullscreen();
     void UpdateHold();
+    void KeepSettings();
+    void ApplySavedSwitches(const MenuState& menu);
     void WaitForEvents(Clock::duration longest);
     bool Draw();
     void Render() {
@@ -108,6 +111,11 @@ private:
 
     std::vector<InputEvent> Pending;
     bool CloseSent = false;
+    std::string SettingsFile;
+    Settings Saved;          // as the file holds them
+    std::string Written;     // the file's text as last read or written
+    bool SwitchesDue = false;  // the saved drawing switches are still to be asked for
+    bool SaveFailureTold = false;
     KeyBindings Bindings;
     KeyMap Keys{};
     // The game's code each held key went down as: a layout may change while it is held.
@@ -160,6 +168,16 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     // without spinning the processor (what a 1 ms timer resolution does elsewhere).
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
     StartPads();
+    SettingsFile = options.SettingsPath;
+    MenusHoldGame = options.MenusHoldGame;
+    if (!SettingsFile.empty()) {
+        std::string message;
+        Saved = LoadSettings(SettingsFile, message);
+        Written = FormatSettings(Saved);
+        if (!message.empty()) std::fprintf(stderr, "korrivanround: %s\n", message.c_str());
+        SwitchesDue = !options.Replaying;
+    }
+    Bindings = Saved.Keys;
     Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
 
     Bar.Start();
@@ -174,7 +192,9 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const int decoration = Managed ? DecorationAllowance : 0;
     std::string scaleMessage;
-    const int scale = WindowScale(options.Scale, usable.w, usable.h, Bar.Height(), decoration, scaleMessage);
+    const int scale = WindowScale(options.Scale > 0 ? options.Scale : Saved.Scale, usable.w, usable.h, Bar.Height(),
+                                  decoration, scaleMessage);
+    if (options.Scale > 0) Saved.Scale = options.Scale;
     if (!scaleMessage.empty()) std::fprintf(stderr, "korrivanround: %s\n", scaleMessage.c_str());
     const int width = SurfaceWidth * scale, height = Bar.Height() + SurfaceHeight * scale;
     const WindowPlace place = PlaceWindow(usable.x, usable.y, usable.w, usable.h, width, height, decoration);
@@ -194,7 +214,45 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
         if (FrameLog) std::fprintf(FrameLog, "clock %lld %lld\n", Micros(), static_cast<long long>(wall.count()));
     }
     Render();
+    if (Saved.Fullscreen) EnterFullscreen();
+    KeepSettings();
     return true;
+}
+
+// Writes the settings when they differ from the file; a failure is told once a run.
+void SdlWindow::KeepSettings() {
+    if (SettingsFile.empty()) return;
+    Saved.Fullscreen = Fullscreen;
+    Saved.Keys = Bindings;
+    const std::string text = FormatSettings(Saved);
+    if (text == Written) return;
+    std::string why;
+    if (SaveSettings(SettingsFile, Saved, why)) {
+        Written = text;
+        return;
+    }
+    if (SaveFailureTold) return;
+    std::fprintf(stderr, "korrivanround: cannot keep the settings in %s (%s)\n", SettingsFile.c_str(), why.c_str());
+    SaveFailureTold = true;
+}
+
+// The saved drawing switches reach the game as clicks on their menu items, so that a
+// recording holds them and plays back the same.
+void SdlWindow::ApplySavedSwitches(const MenuState& menu) {
+    if (SwitchesDue) {
+        SwitchesDue = false;
+        if (menu.ShadowChecked != Saved.Shadow) PushMenu(MenuItem::Shadow);
+        if (menu.CircleChecked != Saved.Circle) PushMenu(MenuItem::Circle);
+        if (menu.WallChecked != Saved.Wall) PushMenu(MenuItem::Wall);
+        return;
+    }
+    if (!Pending.empty()) return;  // a click still on its way: the game has not shown it yet
+    if (menu.ShadowChecked == Saved.Shadow && menu.CircleChecked == Saved.Circle && menu.WallChecked == Saved.Wall)
+        return;
+    Saved.Shadow = menu.ShadowChecked;
+    Saved.Circle = menu.CircleChecked;
+    Saved.Wall = menu.WallChecked;
+    KeepSettings();
 }
 
 void SdlWindow::Close() {
@@ -310,6 +368,7 @@ void SdlWindow::EnterFullscreen() {
     Fullscreen = true;
     Bar.SetAutoHide(true);
     Screen.Invalidate();
+    KeepSettings();
 }
 
 void SdlWindow::LeaveFullscreen() {
@@ -321,6 +380,7 @@ void SdlWindow::LeaveFullscreen() {
     Fullscreen = FullscreenByManager = false;
     Bar.SetAutoHide(false);
     Screen.Invalidate();
+    KeepSettings();
 }
 
 void SdlWindow::HandleSdlEvent(const SDL_Event& e) {
@@ -459,6 +519,7 @@ void SdlWindow::UpdateHold() {
 void SdlWindow::Present(const Surface& picMain, const MenuState& menu) {
     const long long called = FrameLog ? Micros() : 0;
     Bar.SetState(menu);
+    ApplySavedSwitches(menu);
     Screen.SetPicture(picMain);
     PumpSdlEvents();  // the menu bar answers the mouse as it stands now
     Render();

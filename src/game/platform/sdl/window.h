@@ -9,7 +9,13 @@
 #include "game/platform/platform.h"
 
 struct WindowOptions {
-    int Scale = 0;  // 0: the largest integer scale that fits the desktop comfortably
+    int Scale = 0;  // 0: the saved scale, else the largest that fits the desktop comfortably
+    // The settings file the window reads and keeps up to date; empty: none (the defaults).
+    std::string SettingsPath;
+    // A recorded game played back: its saved drawing switches are in the recording already.
+    bool Replaying = false;
+    // Offline, an open menu holds the game; online the session goes on.
+    bool MenusHoldGame = true;
 };
 
 // nullptr and a message in `error` when there is no display.
