@@ -46,10 +46,8 @@ inline void StepDemoFrame(GameState& g, DemoRun& r) {
         for (int p = 0; p < 2; ++p) r.Points[p] += g.Players[p].Points;
         StartDemoMatch(g, r);
     }
-    CountDownMatchClock(g);
     const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};
-    SimulateMatchFrame(g, r.M);
-    AgeDrawnEffects(g);
+    StepMatchFrame(g, r.M, FighterKeys{});  // the computer has both fighters: no keys
     ++r.Frames;
     for (int p = 0; p < 2; ++p)
         if (g.StartCountdown < 100 && g.Players[p].Stocks < stocksBefore[p]) ++r.Falls[p];

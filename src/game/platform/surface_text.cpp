@@ -93,10 +93,18 @@ inline void DrawEight(Colour* row, const uint8_t* cover, Colour colour) {
 
 // One row of a glyph, eight pixels at a time from pixel c on, the last few by an eight that
 // overlaps the ones drawn with their coverage taken away.
-void DrawGlyphRow(Colour* row, const uint8_t* cover, int c, int n, Colour colour) {
+// Narrow rows (small print) are one eight too, the bytes past n bare, where the picture row
+// has room: bare coverage leaves a pixel as it is.
+void DrawGlyphRow(Colour* row, const uint8_t* cover, int c, int n, int room, Colour colour) {
     for (; c + 8 <= n; c += 8) DrawEight(row + c, cover + c, colour);
     if (c == n) return;
     if (n < 8) {
+        if (n > 0 && room >= 8) {
+            uint8_t padded[8] = {};
+            std::memcpy(padded, cover, static_cast<size_t>(n));
+            DrawEight(row, padded, colour);
+            return;
+        }
         for (; c < n; ++c) BlendPixel(row[c], colour, cover[c]);
         return;
     }
@@ -159,7 +167,7 @@ __attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t
                                                             _mm256_mulhi_epu16(vHigh, scale)));
         }
     }
-    DrawGlyphRow(row, cover, c, n, colour);
+    DrawGlyphRow(row, cover, c, n, n, colour);
 }
 #endif
 
@@ -189,7 +197,7 @@ void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour,
             continue;
         }
 #endif
-        DrawGlyphRow(row, cover, 0, n, colour);
+        DrawGlyphRow(row, cover, 0, n, SurfaceWidth - (gx + col0), colour);
     }
 }
 
