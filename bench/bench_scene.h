@@ -6,7 +6,9 @@
 
 #include "game/form.h"
 #include "game/game_state.h"
+#include "game/platform/headless.h"
 #include "game/platform/sdl/fonts.h"
+#include "screens/screens.h"
 
 // A window drawn with the system's glyphs, PicBack set as start-up sets it.
 inline std::unique_ptr<GlyphSource> SetUpBenchWindow(Form1& w, Platform* os = nullptr) {
@@ -43,3 +45,21 @@ inline void MakeMatchBusy(GameState& g) {
         g.ImpactCircles[i] =
             ImpactCircle{static_cast<float>(60 + 90 * (i / 10)), 110, 45, i < 10 ? 6.0f : 3.0f, 20, 0};
 }
+
+// A headless window with the system's glyphs and a records-filled title behind it.
+struct ScreensBenchWindow {
+    HeadlessPlatform Os;
+    std::unique_ptr<GameState> G = std::make_unique<GameState>();
+    std::unique_ptr<Form1> W = std::make_unique<Form1>();
+    std::unique_ptr<GlyphSource> Glyphs = SetUpBenchWindow(*W, &Os);
+
+    ScreensBenchWindow() {
+        SetDefaultGameState(*G);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 3; ++r) {
+                G->HighScores.HighScorePoints[c][r] = 30000 - 10000 * r;
+                G->HighScores.HighScoreStages[c][r] = static_cast<int16_t>(6 - r);
+            }
+        DrawTitleScreen(*G, W->Pics, 0, 0, 0);  // warms the glyph cache
+    }
+};

@@ -10,7 +10,6 @@
 
 #include "bench_scene.h"
 #include "demo_run.h"
-#include "game/platform/headless.h"
 #include "render/match_frame.h"
 #include "screens/screens.h"
 
@@ -110,27 +109,10 @@ void BM_FrameTimesDemoMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameTimesDemoMatch)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A headless window with the system's glyphs and a records-filled title behind it.
-struct ScreenFrames {
-    HeadlessPlatform Os;
-    std::unique_ptr<GameState> G = std::make_unique<GameState>();
-    std::unique_ptr<Form1> W = std::make_unique<Form1>();
-    std::unique_ptr<GlyphSource> Glyphs = SetUpBenchWindow(*W, &Os);
-
-    ScreenFrames() {
-        SetDefaultGameState(*G);
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 3; ++r) {
-                G->HighScores.HighScorePoints[c][r] = 30000 - 10000 * r;
-                G->HighScores.HighScoreStages[c][r] = static_cast<int16_t>(6 - r);
-            }
-    }
-};
-
 // 0 title (both records pages in turn), 1 setup (both pages), 2 banner (every step of a
 // captioned one), 3 tile wipe (every step onto the title), each with its copy to PicMain.
 void BM_FrameTimesScreen(benchmark::State& state) {
-    ScreenFrames s;
+    ScreensBenchWindow s;
     Pictures& pics = s.W->Pics;
     const int kind = static_cast<int>(state.range(0));
     int i = 0;

@@ -3,28 +3,9 @@
 #include <memory>
 
 #include "bench_scene.h"
-#include "game/platform/headless.h"
 #include "screens/screens.h"
 
 namespace {
-
-// A headless window with the system's glyphs and a records-filled title behind it.
-struct ScreensBenchWindow {
-    HeadlessPlatform Os;
-    std::unique_ptr<GameState> G = std::make_unique<GameState>();
-    std::unique_ptr<Form1> W = std::make_unique<Form1>();
-    std::unique_ptr<GlyphSource> Glyphs = SetUpBenchWindow(*W, &Os);
-
-    ScreensBenchWindow() {
-        SetDefaultGameState(*G);
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 3; ++r) {
-                G->HighScores.HighScorePoints[c][r] = 30000 - 10000 * r;
-                G->HighScores.HighScoreStages[c][r] = static_cast<int16_t>(6 - r);
-            }
-        DrawTitleScreen(*G, W->Pics, 0, 0, 0);  // warms the glyph cache
-    }
-};
 
 void BM_TileWipeFrameWholeTitle(benchmark::State& state) {
     ScreensBenchWindow b;
