@@ -82,8 +82,7 @@ TEST(Faults, ClosingFromEveryScreenEndsPromptlyWithTheScoresIntact) {
         RunGame(game.G(), game.W(), c.Start);
         EXPECT_EQ(game.G().QuitRequested, 1) << c.Name;
         EXPECT_LE(game.W().Host.WaitCount, c.CloseWait + 60) << c.Name << ": the game ended promptly";
-        EXPECT_NE(ReadFile(dir + "/at.json").find(std::string("\"Screen\":\"") + c.ScreenAtClose + "\""),
-                  std::string::npos)
+        EXPECT_EQ(ReadStateDump(dir + "/at.json").value("Screen", ""), c.ScreenAtClose)
             << c.Name << ": closed where intended";
         std::string text = ReadFile(game.W().Host.Scores.Path);
         EXPECT_TRUE(HasScoreFileShape(text)) << c.Name;

@@ -1,5 +1,5 @@
-// Scripted runs of the screens: key events and state dumps by wait number, read back
-// field by field.
+// Scripted runs of the screens: key events and state dumps by wait number, read back as
+// JSON.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,32 +26,10 @@ constexpr uint32_t ModeStartWaits = Wipe6Frames + 1 + Wipe5Frames;
 // frame is then the wait after the two wipes.
 constexpr uint32_t SetupFirstFrame = 30 + ModeStartWaits + 1;
 
-// The `occurrence`-th number field `key` of a state dump (fighter fields: 0 is player 1).
-inline long long JsonNumber(const std::string& json, const std::string& key, int occurrence = 0) {
-    const std::string quoted = "\"" + key + "\":";
-    size_t at = 0;
-    for (int i = 0; i <= occurrence; ++i) {
-        at = json.find(quoted, i == 0 ? 0 : at + 1);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << "no field " << key << " (" << occurrence << ") in the dump";
-            return -999999;
-        }
-    }
-    return std::strtoll(json.c_str() + at + quoted.size(), nullptr, 10);
-}
-
-inline std::string JsonScreen(const std::string& json) {
-    const std::string quoted = "\"Screen\":\"";
-    size_t at = json.find(quoted);
-    if (at == std::string::npos) return "";
-    at += quoted.size();
-    return json.substr(at, json.find('"', at) - at);
-}
-
 struct FlowRun {
     HeadlessGame Game;
     std::string Dir;
-    std::map<uint32_t, std::string> Dumps;
+    std::map<uint32_t, StateJson> Dumps;
 
     explicit FlowRun(const std::string& name) : Dir(MakeTempDir(name)) { Game.W().Host.OutFolder = Dir; }
 
@@ -82,16 +60,14 @@ struct FlowRun {
 
     void ReadDumps(const std::vector<uint32_t>& dumpWaits) {
         for (uint32_t wait : dumpWaits) {
-            std::ifstream in(DumpPath(wait));
-            Dumps[wait] = std::string(std::istreambuf_iterator<char>(in), {});
+            Dumps[wait] = ReadStateDump(DumpPath(wait));
             if (Dumps[wait].empty()) ADD_FAILURE() << "no state was dumped at wait " << wait;
         }
     }
 
-    long long At(uint32_t wait, const std::string& key, int occurrence = 0) {
-        return JsonNumber(Dumps[wait], key, occurrence);
-    }
-    std::string ScreenAt(uint32_t wait) { return JsonScreen(Dumps[wait]); }
+    // The dump at `wait`: At(w)["GameMode"], At(w)["Players"][1]["ComStrength"].
+    StateJson& At(uint32_t wait) { return Dumps[wait]; }
+    std::string ScreenAt(uint32_t wait) { return Dumps[wait].value("Screen", ""); }
 
     std::string DumpPath(uint32_t wait) const { return Dir + "/" + std::to_string(wait) + ".json"; }
 };

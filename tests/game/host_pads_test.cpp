@@ -216,30 +216,30 @@ TEST(PadsAlone, TwoPadsPlayASingleGameManVsManFromTheTitleAndBack) {
              Every(4, S, S + 1400));
 
     EXPECT_EQ(run.ScreenAt(S), "SingleGameSetup");
-    EXPECT_EQ(run.At(S + 16, "StageLayout"), 1) << "the right shoulder steps the layout as C";
-    EXPECT_EQ(run.At(S + 40, "StageLayout"), 0) << "the left shoulder steps it back as Z";
-    EXPECT_EQ(run.At(S + 40, "PlayMode"), 1) << "back toggles the opponent as Enter";
-    EXPECT_EQ(run.At(S + 236, "TimeLimit"), 10) << "the left shoulder lowers the time as Z";
-    EXPECT_EQ(run.At(S + 236, "StockSetting"), 2) << "the d-pad lowers the stocks as the left arrow";
+    EXPECT_EQ(run.At(S + 16)["StageLayout"], 1) << "the right shoulder steps the layout as C";
+    EXPECT_EQ(run.At(S + 40)["StageLayout"], 0) << "the left shoulder steps it back as Z";
+    EXPECT_EQ(run.At(S + 40)["PlayMode"], 1) << "back toggles the opponent as Enter";
+    EXPECT_EQ(run.At(S + 236)["TimeLimit"], 10) << "the left shoulder lowers the time as Z";
+    EXPECT_EQ(run.At(S + 236)["StockSetting"], 2) << "the d-pad lowers the stocks as the left arrow";
 
-    const uint32_t paused = FirstDump(run, S + 240, [](const std::string& j) { return JsonScreen(j) == "Paused"; });
+    const uint32_t paused = FirstDump(run, S + 240, [](const StateJson& j) { return j["Screen"] == "Paused"; });
     ASSERT_NE(paused, 0u) << "start paused the match";
     EXPECT_LT(paused, S + 340);
-    EXPECT_EQ(run.At(paused, "StartCountdown"), run.At(S + 336, "StartCountdown")) << "the clock stands";
+    EXPECT_EQ(run.At(paused)["StartCountdown"], run.At(S + 336)["StartCountdown"]) << "the clock stands";
     EXPECT_EQ(run.ScreenAt(S + 348), "Match") << "the other pad's start resumed it";
 
-    const uint32_t steered = FirstDump(run, S + 500, [](const std::string& j) { return JsonNumber(j, "PrevAction", 1) == 2; });
+    const uint32_t steered = FirstDump(run, S + 500, [](const StateJson& j) { return j["Players"][1]["PrevAction"] == 2; });
     EXPECT_NE(steered, 0u) << "pad 2 steers player 2";
     EXPECT_LE(steered, S + 508);
-    const uint32_t walking = FirstDump(run, S + 500, [](const std::string& j) { return JsonNumber(j, "PrevAction", 0) == 1; });
+    const uint32_t walking = FirstDump(run, S + 500, [](const StateJson& j) { return j["Players"][0]["PrevAction"] == 1; });
     EXPECT_NE(walking, 0u) << "pad 1's stick steers player 1";
 
-    const uint32_t back = FirstDump(run, S + 600, [](const std::string& j) { return JsonScreen(j) == "SingleGameSetup"; });
+    const uint32_t back = FirstDump(run, S + 600, [](const StateJson& j) { return j["Screen"] == "SingleGameSetup"; });
     ASSERT_NE(back, 0u) << "the decided match returned to the setup screen";
     EXPECT_LT(back, S + 1300);
-    const uint32_t title = FirstDump(run, S + 1300, [](const std::string& j) { return JsonScreen(j) == "Title"; });
+    const uint32_t title = FirstDump(run, S + 1300, [](const StateJson& j) { return j["Screen"] == "Title"; });
     ASSERT_NE(title, 0u) << "east on the first page went back to the title";
-    EXPECT_EQ(run.At(title, "GameMode"), 0);
+    EXPECT_EQ(run.At(title)["GameMode"], 0);
 }
 
 TEST(PadsAlone, OnePadLosesAFiveStagesGameAndLeavesTheEndOfGameWithSouth) {
@@ -250,11 +250,11 @@ TEST(PadsAlone, OnePadLosesAFiveStagesGameAndLeavesTheEndOfGameWithSouth) {
     run.Play(Join({{{1, "pad 1 connect"}}, PadHold(1, "south", 30, 31), PadHold(1, "south", 45, 46),
                    PadHold(1, "left", 100, south - 100), PadHold(1, "south", south, south + 1)}),
              Every(4, 100, south + Wipe5Frames + 8));
-    const uint32_t end = FirstDump(run, 100, [](const std::string& j) { return JsonScreen(j) == "EndOfGame"; });
+    const uint32_t end = FirstDump(run, 100, [](const StateJson& j) { return j["Screen"] == "EndOfGame"; });
     ASSERT_NE(end, 0u) << "the lost game reached the end-of-game screen";
-    EXPECT_EQ(run.At(end, "GameMode"), ModeFiveStages);
+    EXPECT_EQ(run.At(end)["GameMode"], ModeFiveStages);
     EXPECT_EQ(run.ScreenAt(south), "EndOfGame") << "it waits for south";
-    const uint32_t title = FirstDump(run, south, [](const std::string& j) { return JsonScreen(j) == "Title"; });
+    const uint32_t title = FirstDump(run, south, [](const StateJson& j) { return j["Screen"] == "Title"; });
     ASSERT_NE(title, 0u) << "south left it for the title";
     EXPECT_LE(title, south + Wipe5Frames + 4);
 }

@@ -117,11 +117,10 @@ TEST(HeadlessRun, StateDumpNamesScreenAndFrame) {
     std::string out =
         RunBinary("--headless --script " + dir + "/a.script --scores " + dir + "/s.hsc --out " + dir, code);
     EXPECT_EQ(code, 0) << out;
-    std::ifstream in(dir + "/s.json");
-    std::string json((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(json.find("\"Frame\":25"), std::string::npos) << json.substr(0, 200);
-    EXPECT_NE(json.find("\"Screen\":\""), std::string::npos);
-    EXPECT_NE(json.find("\"DrawSettings\":7"), std::string::npos);
+    const StateJson dump = ReadStateDump(dir + "/s.json");
+    EXPECT_EQ(dump.value("Frame", 0), 25);
+    EXPECT_TRUE(dump.value("Screen", StateJson()).is_string());
+    EXPECT_EQ(dump.value("DrawSettings", 0), 7);
 }
 
 }  // namespace

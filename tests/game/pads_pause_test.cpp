@@ -78,17 +78,13 @@ TEST(PadKeys, ScriptedPadSteersTheFighter) {
     game.W().Host.OutFolder = dir;
     EXPECT_EQ(RunMatch(game.G(), game.W()), Screen::Quit);
     EXPECT_FALSE(game.W().Keys.MatchControls) << "the menus read the pads again after the match";
-    auto json = [&](const char* name) {
-        std::ifstream in(dir + "/" + name);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    EXPECT_NE(json("held.json").find("\"PrevAction\":2"), std::string::npos);
-    EXPECT_EQ(json("gone.json").find("\"PrevAction\":2"), std::string::npos) << "unplugging released the button";
+    EXPECT_EQ(ReadStateDump(dir + "/held.json")["Players"][0]["PrevAction"], 2);
+    EXPECT_NE(ReadStateDump(dir + "/gone.json")["Players"][0]["PrevAction"], 2) << "unplugging released the button";
 }
 
 struct PauseRun {
     std::string Dir;
-    std::string During1, During2, After;
+    StateJson During1, During2, After;
 };
 
 PauseRun PlayWithPause(const std::string& name, const std::string& pauses = "200 down escape\n201 up escape\n") {
@@ -107,13 +103,10 @@ PauseRun PlayWithPause(const std::string& name, const std::string& pauses = "200
     game.W().Host.OutFolder = r.Dir;
     RunMatch(game.G(), game.W());
     auto read = [&](const char* f) {
-        std::ifstream in(r.Dir + "/" + f);
-        std::string j((std::istreambuf_iterator<char>(in)), {});
+        StateJson j = ReadStateDump(r.Dir + "/" + f);
         // The wait count and the clock move on while paused; nothing else may.
-        for (const char* key : {"\"Frame\":", "\"LastTick\":"}) {
-            size_t at = j.find(key);
-            if (at != std::string::npos) j.erase(at, j.find(',', at) - at);
-        }
+        j.erase("Frame");
+        j.erase("LastTick");
         return j;
     };
     r.During1 = read("d1.json");
@@ -125,10 +118,10 @@ PauseRun PlayWithPause(const std::string& name, const std::string& pauses = "200
 TEST(Pause, NoFrameRunsAndTheReplayIsExact) {
     PauseRun a = PlayWithPause("a");
     ASSERT_FALSE(a.During1.empty());
-    EXPECT_NE(a.During1.find("\"Screen\":\"Paused\""), std::string::npos);
+    EXPECT_EQ(a.During1["Screen"], "Paused");
     EXPECT_EQ(a.During1, a.During2) << "nothing moves while paused";
-    EXPECT_NE(a.After.find("\"DrawSettings\":6"), std::string::npos) << "the menus work while paused";
-    EXPECT_NE(a.After.find("\"Screen\":\"Match\""), std::string::npos) << "the same key resumes";
+    EXPECT_EQ(a.After["DrawSettings"], 6) << "the menus work while paused";
+    EXPECT_EQ(a.After["Screen"], "Match") << "the same key resumes";
     PauseRun b = PlayWithPause("b");
     EXPECT_EQ(a.After, b.After) << "a game with pauses replays to the same result";
 }

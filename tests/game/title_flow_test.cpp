@@ -10,17 +10,17 @@ TEST(TitleFlow, SpaceWaitsOutTheFirst29FramesAnd14AfterActing) {
     FlowRun run("held");
     // Held from the start: opens the level choice in frame 30, starts "強い" in frame 45.
     run.Play(Hold("space", 1, 200), {30, 31, 45, 46, 45 + ModeStartWaits, 46 + ModeStartWaits});
-    EXPECT_EQ(run.At(30, "GameMode"), 0) << "frames 1 to 29 ignore Space";
-    EXPECT_EQ(run.At(31, "GameMode"), 3) << "frame 30 opens the level choice";
-    EXPECT_EQ(run.At(45, "GameMode"), 3) << "the next 14 frames ignore it again";
-    EXPECT_EQ(run.At(46, "MenuGotitleEnabled"), 1);
-    EXPECT_EQ(run.At(46, "StockSetting"), 6);
-    EXPECT_EQ(run.At(46, "TimeLimit"), 120);
-    EXPECT_EQ(run.At(46, "StageNumber"), 1);
-    EXPECT_EQ(run.At(46, "ComStrength", 1), 0) << "level 強い";
+    EXPECT_EQ(run.At(30)["GameMode"], 0) << "frames 1 to 29 ignore Space";
+    EXPECT_EQ(run.At(31)["GameMode"], 3) << "frame 30 opens the level choice";
+    EXPECT_EQ(run.At(45)["GameMode"], 3) << "the next 14 frames ignore it again";
+    EXPECT_EQ(run.At(46)["MenuGotitleEnabled"], 1);
+    EXPECT_EQ(run.At(46)["StockSetting"], 6);
+    EXPECT_EQ(run.At(46)["TimeLimit"], 120);
+    EXPECT_EQ(run.At(46)["StageNumber"], 1);
+    EXPECT_EQ(run.At(46)["Players"][1]["ComStrength"], 0) << "level 強い";
     EXPECT_EQ(run.ScreenAt(45 + ModeStartWaits), "Title") << "both wipes and the pause play first";
     EXPECT_EQ(run.ScreenAt(46 + ModeStartWaits), "Match");
-    EXPECT_EQ(run.At(46 + ModeStartWaits, "GameMode"), 0) << "a level counts as 5 Stages";
+    EXPECT_EQ(run.At(46 + ModeStartWaits)["GameMode"], 0) << "a level counts as 5 Stages";
 
     struct Case {
         const char* Name;
@@ -30,7 +30,7 @@ TEST(TitleFlow, SpaceWaitsOutTheFirst29FramesAnd14AfterActing) {
     for (const Case& c : cases) {
         FlowRun tap(std::string("tap") + std::to_string(c.TapWait));
         tap.Play(Hold("space", c.TapWait, c.TapWait + 1), {40});
-        EXPECT_EQ(tap.At(40, "GameMode"), c.GameMode) << c.Name;
+        EXPECT_EQ(tap.At(40)["GameMode"], c.GameMode) << c.Name;
     }
 }
 
@@ -44,8 +44,8 @@ TEST(TitleFlow, HeldCursorKeyMovesOnceEvery14Frames) {
         run.Play(Hold(c.Key, 1, 50), {14, 15, 28, 29, 42, 43});
         for (int i = 0; i < 3; ++i) {
             const uint32_t frame = 14 * (i + 1);
-            EXPECT_EQ(run.At(frame, "GameMode"), i == 0 ? 0 : c.Modes[i - 1]) << c.Key << " before frame " << frame;
-            EXPECT_EQ(run.At(frame + 1, "GameMode"), c.Modes[i]) << c.Key << " after frame " << frame;
+            EXPECT_EQ(run.At(frame)["GameMode"], i == 0 ? 0 : c.Modes[i - 1]) << c.Key << " before frame " << frame;
+            EXPECT_EQ(run.At(frame + 1)["GameMode"], c.Modes[i]) << c.Key << " after frame " << frame;
         }
     }
 }
@@ -60,9 +60,9 @@ TEST(TitleFlow, LevelChoiceWrapsWithinItsThreeEntriesUntilShift) {
         // Space opens the level choice in frame 30; Shift closes it in frame 80.
         run.Play(Join({Hold("space", 30, 31), Hold(c.Key, 31, 78), Hold("shift", 80, 81)}), {32, 46, 60, 74, 80, 81});
         const uint32_t after[] = {32, 46, 60, 74};
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(run.At(after[i], "GameMode"), c.Modes[i]) << c.Key << " " << i;
-        EXPECT_EQ(run.At(80, "GameMode"), c.Modes[3]);
-        EXPECT_EQ(run.At(81, "GameMode"), 0) << "Shift returns to the mode menu on 5 Stages";
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(run.At(after[i])["GameMode"], c.Modes[i]) << c.Key << " " << i;
+        EXPECT_EQ(run.At(80)["GameMode"], c.Modes[3]);
+        EXPECT_EQ(run.At(81)["GameMode"], 0) << "Shift returns to the mode menu on 5 Stages";
     }
 }
 
@@ -98,7 +98,7 @@ TEST(TitleFlow, RecordsPagesTurnBothWaysAndBlockTheMenuKeys) {
     // On a records page Space and the cursor keys do nothing.
     FlowRun blocked("blocked");
     blocked.Play(Join({Hold("right", 1, 15), Hold("space", 35, 36), Hold("down", 40, 60)}), {70});
-    EXPECT_EQ(blocked.At(70, "GameMode"), 0);
+    EXPECT_EQ(blocked.At(70)["GameMode"], 0);
     EXPECT_EQ(blocked.ScreenAt(70), "Title");
 }
 
@@ -121,22 +121,22 @@ TEST(TitleFlow, EachModeStartsWithItsSettings) {
         FlowRun run(std::to_string(c.SpaceFrame) + c.Next + std::to_string(c.Stage));
         const uint32_t during = c.SpaceFrame + 1, next = c.SpaceFrame + ModeStartWaits + 1;
         run.Play(c.Keys, {c.SpaceFrame, during, next});
-        EXPECT_EQ(run.At(c.SpaceFrame, "MenuGotitleEnabled"), 0) << c.Name << ": disabled on the title";
-        EXPECT_EQ(run.At(during, "MenuGotitleEnabled"), 1) << c.Name;
-        EXPECT_EQ(run.At(during, "StockSetting"), c.Stocks) << c.Name;
-        EXPECT_EQ(run.At(during, "StageNumber"), c.Stage) << c.Name;
-        EXPECT_EQ(run.At(during, "TimeLimit"), c.Time) << c.Name;
-        EXPECT_EQ(run.At(during, "ComStrength", 1), c.Strength) << c.Name;
-        EXPECT_EQ(run.At(during, "TotalScore"), 0) << c.Name;
+        EXPECT_EQ(run.At(c.SpaceFrame)["MenuGotitleEnabled"], 0) << c.Name << ": disabled on the title";
+        EXPECT_EQ(run.At(during)["MenuGotitleEnabled"], 1) << c.Name;
+        EXPECT_EQ(run.At(during)["StockSetting"], c.Stocks) << c.Name;
+        EXPECT_EQ(run.At(during)["StageNumber"], c.Stage) << c.Name;
+        EXPECT_EQ(run.At(during)["TimeLimit"], c.Time) << c.Name;
+        EXPECT_EQ(run.At(during)["Players"][1]["ComStrength"], c.Strength) << c.Name;
+        EXPECT_EQ(run.At(during)["TotalScore"], 0) << c.Name;
         EXPECT_EQ(run.ScreenAt(next), c.Next) << c.Name;
-        EXPECT_EQ(run.At(next, "GameMode"), c.Mode) << c.Name;
+        EXPECT_EQ(run.At(next)["GameMode"], c.Mode) << c.Name;
         if (c.Mode == ModeFiveStocks) {
-            EXPECT_EQ(run.At(during, "Stocks", 0), 5) << "player 1 starts with 5";
+            EXPECT_EQ(run.At(during)["Players"][0]["Stocks"], 5) << "player 1 starts with 5";
         }
         if (c.Mode == ModeSingleGame) {
-            EXPECT_EQ(run.At(during, "StageLayout"), 0);
-            EXPECT_EQ(run.At(during, "ComPattern", 1), 1);
-            EXPECT_EQ(run.At(during, "PlayMode"), 0);
+            EXPECT_EQ(run.At(during)["StageLayout"], 0);
+            EXPECT_EQ(run.At(during)["Players"][1]["ComPattern"], 1);
+            EXPECT_EQ(run.At(during)["PlayMode"], 0);
         }
     }
 }
@@ -154,9 +154,9 @@ TEST(TitleFlow, ModeChoiceClearsTheLastGame) {
     run.Attach(Join({{{5, "menu gotitle"}, {200, "close"}}, Hold("down", 6, 20), Hold("space", 30, 31)}), {2, 6});
     EXPECT_EQ(RunTitleScreen(g, run.Game.W()), Screen::Match);
     run.ReadDumps({2, 6});
-    EXPECT_EQ(run.At(2, "GameMode"), 0) << "a level cursor becomes 5 Stages on entry";
-    EXPECT_EQ(run.At(2, "MenuGotitleEnabled"), 0);
-    EXPECT_EQ(run.At(6, "GameMode"), 0);
+    EXPECT_EQ(run.At(2)["GameMode"], 0) << "a level cursor becomes 5 Stages on entry";
+    EXPECT_EQ(run.At(2)["MenuGotitleEnabled"], 0);
+    EXPECT_EQ(run.At(6)["GameMode"], 0);
     EXPECT_FALSE(run.Game.W().Host.GotitleRequested) << "F7 does nothing on the title";
     EXPECT_EQ(g.GameMode, ModeFiveStocks) << "the down arrow chose 5 Stocks in frame 14";
     EXPECT_EQ(g.TotalScore, 0);

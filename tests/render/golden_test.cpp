@@ -102,14 +102,14 @@ TEST(GoldenFrames, MenuSwitchesActFromTheNextFrameAndRingsWaitWhileOff) {
               {120, "up space"}, {360, "down c"}, {372, "up c"}, {398, "menu circle"}, {398, "menu shadow"},
               {398, "menu wall"}, {404, "menu circle"}},
              {397, 398, 399, 404, 405});
-    EXPECT_EQ(run.At(399, "DrawSettings"), 0);
-    const long long drawn = run.At(397, "Life", 10);
+    EXPECT_EQ(run.At(399)["DrawSettings"], 0);
+    const long long drawn = run.At(397)["ImpactCircles"][10]["Life"];
     ASSERT_GT(drawn, 2) << "the rings must be alive for this check";
-    EXPECT_EQ(run.At(398, "Life", 10), drawn - 1) << "aged in the last frame before the click";
-    EXPECT_EQ(run.At(399, "Life", 10), drawn - 1);
-    EXPECT_EQ(run.At(404, "Life", 10), drawn - 1) << "rings wait while switched off";
-    EXPECT_EQ(run.At(405, "Life", 10), drawn - 2) << "and go on once switched on again";
-    EXPECT_EQ(run.At(405, "DrawSettings"), 2);
+    EXPECT_EQ(run.At(398)["ImpactCircles"][10]["Life"], drawn - 1) << "aged in the last frame before the click";
+    EXPECT_EQ(run.At(399)["ImpactCircles"][10]["Life"], drawn - 1);
+    EXPECT_EQ(run.At(404)["ImpactCircles"][10]["Life"], drawn - 1) << "rings wait while switched off";
+    EXPECT_EQ(run.At(405)["ImpactCircles"][10]["Life"], drawn - 2) << "and go on once switched on again";
+    EXPECT_EQ(run.At(405)["DrawSettings"], 2);
 }
 
 }  // namespace

@@ -32,6 +32,13 @@ std::string MakeTempDir(const std::string& name) {
     return dir.string();
 }
 
+StateJson ReadStateDump(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    StateJson dump = StateJson::parse(text, nullptr, false);
+    return dump.is_discarded() ? StateJson::object() : dump;
+}
+
 BinaryRun RunBinary(const std::string& env, const std::string& args) {
     std::string out = MakeTempDir("out") + "/out.txt";
     std::string cmd = env + " " + KORRIVAN_BINARY + " " + args + " >" + out + " 2>&1";

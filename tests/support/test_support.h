@@ -9,6 +9,7 @@
 #include "game/game_state.h"
 #include "game/platform/headless.h"
 #include "game/script.h"
+#include "game/state_json.h"
 
 struct HeadlessGame {
     HeadlessPlatform Os;
@@ -33,6 +34,10 @@ void SetRunningMatch(GameState& g, uint8_t layout, uint8_t playMode = 0);
 
 // The table a start-up would read from the score file at `path`.
 HighScoreTable ReadScoresFile(const std::string& path);
+
+// A state dump read back (dump["Players"][1]["ComStrength"]); empty when the file is missing
+// or holds no JSON.
+StateJson ReadStateDump(const std::string& path);
 
 // One run of the game's program: its exit code and what it wrote to stdout and stderr.
 struct BinaryRun {
