@@ -132,9 +132,9 @@ TEST(Pause, TheWindowOutOfSightPausesARunningMatchAndReplaysTheSame) {
     const std::string asks = "200 menu pause\n205 menu pause\n";
     PauseRun a = PlayWithPause("hidden-a", asks);
     ASSERT_FALSE(a.During1.empty());
-    EXPECT_NE(a.During1.find("\"Screen\":\"Paused\""), std::string::npos);
+    EXPECT_EQ(a.During1["Screen"], "Paused");
     EXPECT_EQ(a.During1, a.During2) << "a second request while paused changes nothing";
-    EXPECT_NE(a.After.find("\"Screen\":\"Match\""), std::string::npos) << "the pause key resumes";
+    EXPECT_EQ(a.After["Screen"], "Match") << "the pause key resumes";
     PauseRun b = PlayWithPause("hidden-b", asks);
     EXPECT_EQ(a.After, b.After);
     PauseRun keyed = PlayWithPause("keyed");
@@ -147,8 +147,8 @@ TEST(Pause, TheWindowOutOfSightOutsideAMatchIsNothing) {
     run.Play({{5, "menu pause"}, {1, "down down"}, {29, "up down"}, {30, "down space"}, {31, "up space"},
               {74, "down space"}, {120, "up space"}},
              {10, 260});
-    EXPECT_EQ(JsonScreen(run.Dumps[10]), "Title");
-    EXPECT_EQ(JsonScreen(run.Dumps[260]), "Match");
+    EXPECT_EQ(run.ScreenAt(10), "Title");
+    EXPECT_EQ(run.ScreenAt(260), "Match");
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST(Session, AForgedInputIsFoundAsADesyncOnBothSides) {
         EXPECT_EQ(s.Ended, SessionEnd::Desync);
         EXPECT_EQ(s.DesyncWait, 150u);
         EXPECT_NE(s.EndMessage.find("after wait 150"), std::string::npos) << s.EndMessage;
-        EXPECT_NE(ReadFile(dirs[side] + "/desync-150.json").find("\"Frame\":150,"), std::string::npos);
+        EXPECT_EQ(ReadStateDump(dirs[side] + "/desync-150.json")["Frame"], 150);
     }
     EXPECT_EQ(ReadFile(dirs[0] + "/desync-150.txt"), "") << "the host played no input";
     EXPECT_EQ(ReadFile(dirs[1] + "/desync-150.txt"), "150 menu circle\n");
