@@ -78,7 +78,7 @@ inline void BlendEight(Colour* p, const uint8_t* coverage, Colour colour) {
 #endif
 
 // Eight coverage values: none skipped, all full filled, the rest blended.
-inline void DrawEight(Colour* row, const uint8_t* cover, Colour colour) {
+[[gnu::always_inline]] inline void DrawEight(Colour* row, const uint8_t* cover, Colour colour) {
     uint64_t eight;
     std::memcpy(&eight, cover, sizeof eight);
     if (eight == 0) return;
