@@ -1,5 +1,6 @@
 #include "game/script.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "game/platform/files.h"
@@ -153,6 +154,8 @@ std::string ParseEvent(const std::vector<std::string_view>& words, InputEvent& e
 
 bool ParseScript(std::string_view text, Script& out, std::string& error) {
     out = Script{};
+    // One event a line at most: reserved once, a long recording takes no more than it needs.
+    out.Events.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     int lineNumber = 0;
     uint32_t lastWait = 0;
     size_t pos = 0;

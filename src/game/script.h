@@ -24,7 +24,7 @@ struct Script {
 };
 
 // What a script may be: far more than a recorded hour of mashing, far less than memory.
-constexpr size_t MaxScriptBytes = size_t{8} << 20;
+constexpr size_t MaxScriptBytes = size_t{4} << 20;
 constexpr size_t MaxScriptLineBytes = 1024;
 
 // On failure `error` names the line.

@@ -145,9 +145,9 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
          "cannot read script file 'd' (a folder, not a file)"},
         {"an endless device as the script", [](const std::string&) { return std::string("--script /dev/zero"); },
          "cannot read script file '/dev/zero' (not a regular file)"},
-        {"a script larger than the limit", bigScript("--script big.script"), "(larger than 8388608 bytes)"},
+        {"a script larger than the limit", bigScript("--script big.script"), "(larger than 4194304 bytes)"},
         {"a piped script larger than the limit", bigScript("--script - < big.script"),
-         "cannot read script file '-' (larger than 8388608 bytes)"},
+         "cannot read script file '-' (larger than 4194304 bytes)"},
         {"a huge token", script("1 down " + std::string(50000, 'q') + "\n"), "a.script, line 1: longer than 1024"},
     };
     for (const Case& c : cases) {
