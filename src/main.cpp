@@ -137,6 +137,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         error = "--record names the " + std::string(SameFile(cl.RecordPath, cl.ScoresPath) ? "score file" : "script");
         return false;
     }
+    // Start-up saves the high scores: over the script, it would be lost before it is played.
+    if (!cl.ScriptPath.empty() && SameFile(cl.ScriptPath, cl.ScoresPath)) {
+        error = "--scores names the script";
+        return false;
+    }
     if (!IsFolder(cl.OutFolder)) {
         error = "--out names no folder: '" + cl.OutFolder + "'";
         return false;

@@ -133,6 +133,7 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
         {"a picture over the recording", script("9 shot r.txt\n", " --record r.txt"), "line 1: 'r.txt' would replace 'r.txt'"},
         {"a recording over the score file", script("9 close\n", " --record s.hsc"), "--record names the score file"},
         {"a recording over the script", script("9 close\n", " --record ./a.script"), "--record names the script"},
+        {"the high scores over the script", script("9 close\n", " --scores a.script"), "--scores names the script"},
         {"an empty script name", [](const std::string&) { return std::string("--script ''"); },
          "--script needs a value, not an empty one"},
         {"an empty recording name", script("9 close\n", " --record ''"), "--record needs a value, not an empty one"},
