@@ -164,3 +164,44 @@ test("a game pad plays through the Gamepad interface with the desktop's mapping"
   assert.ok(dumps.some((d) => d.Screen === "Match"), "the pad started a match: " + [...new Set(dumps.map((d) => d.Screen))].join(", "));
   await page.close();
 });
+
+test("F10 and the arrows work the menus, and an open menu holds the game", async () => {
+  const page = await openGame({ width: 960, height: 700 });
+  const shown = Date.now();
+  const cdp = await page.createCDPSession();
+  await pause(400);
+  const began = Date.now();
+  await pressKey(cdp, "F10", "F10", 121);
+  await pressKey(cdp, "ArrowRight", "ArrowRight", 39);
+  await pressKey(cdp, "ArrowDown", "ArrowDown", 40);
+  await pause(1500);
+  await pressKey(cdp, "Enter", "Enter", 13);  // "残像": the menu closes
+  const heldFor = Date.now() - began;
+  await pause(300);
+  const dumps = await quit(page);
+  const ran = Date.now() - shown;
+  assert.equal(dumps[dumps.length - 1].DrawSettings, 6, "the afterimage switched off");
+  // The game stood while the menu was open: at least half the held time passed without waits.
+  const waits = dumps[dumps.length - 1].Frame;
+  assert.ok(waits * 17 < ran - heldFor / 2, `${waits} waits in ${ran} ms, ${heldFor} ms of it held`);
+  assert.ok(dumps.every((d) => d.Screen === "Title"));
+  await page.close();
+});
+
+test("a match pauses when the page loses the focus", async () => {
+  const page = await openGame({ width: 960, height: 700 });
+  const cdp = await page.createCDPSession();
+  await pause(600);
+  for (const [key, code, vk] of [[" ", "Space", 32], [" ", "Space", 32]]) {
+    await pressKey(cdp, key, code, vk);
+    await pause(800);
+  }
+  await pause(5000);  // the match opens with "Ready..." and "GO!"
+  await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+  await pause(500);
+  const dumps = await quit(page);
+  const screens = dumps.map((d) => d.Screen);
+  assert.ok(screens.includes("Match"), "a match was played: " + [...new Set(screens)].join(", "));
+  assert.equal(screens[screens.length - 1], "Paused");
+  await page.close();
+});

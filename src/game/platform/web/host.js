@@ -28,7 +28,8 @@
 
   // InputEvent::Kind, MenuItem and PadButton as the module numbers them.
   const Kind = { KeyDown: 0, KeyUp: 1, Menu: 2, Close: 3, PadConnect: 6, PadDisconnect: 7, PadDown: 8, PadUp: 9 };
-  const Item = { Gotitle: 0, End: 1, Shadow: 2, Circle: 3, Wall: 4 };
+  // Pause is no menu item: the page asks for it when it loses the focus or goes out of sight.
+  const Item = { Gotitle: 0, End: 1, Shadow: 2, Circle: 3, Wall: 4, Pause: 5 };
   const Pad = { Left: 0, Right: 1, Up: 2, Down: 3, StickLeft: 4, StickRight: 5, South: 6, East: 7, Back: 8,
     Start: 9, LeftShoulder: 10, RightShoulder: 11, Count: 12 };
   // The Gamepad interface's standard layout: button index to the game's button.
@@ -148,6 +149,11 @@
     // Waits for `ms`: a timer for the most of it, and quick turns through a message channel
     // for the last millisecond, since timers come late by about that much.
     schedule(ms, then) {
+      // An open menu holds the game, as on the desktop: it goes on once the menu closes.
+      if (this.screen && this.screen.holding()) {
+        this.screen.whenReleased(() => this.schedule(ms, then));
+        return;
+      }
       if (ms > 1 || (ms > 0 && document.hidden)) {
         setTimeout(then, document.hidden ? ms : ms - 1);
         return;
@@ -166,7 +172,7 @@
 
     host() {
       return {
-        clock_ms: () => Math.floor(performance.now()) >>> 0,
+        clock_ms: () => Math.floor(this.screen ? this.screen.gameClock() : performance.now()) >>> 0,
         idle: (ms, room, roomBytes) => {
           if (this.rewinding) {
             this.x.asyncify_stop_rewind();
@@ -442,6 +448,11 @@
       this.vkDown = new Map();    // game key -> how many physical keys hold it
       this.pads = { owner: [null, null], waiting: [], held: [new Set(), new Set()], stick: [{}, {}] };
       this.run = null;
+      this.held = 0;           // milliseconds the game's clock stood while menus held it
+      this.holdSince = null;
+      this.released = [];      // what waits for the menus to let the game go on
+      this.altAlone = false;   // Alt is down and nothing else was pressed with it
+      this.highlight = -1;     // the item the arrows stand on in the open menu
       this.firstFrame = null;
       this.presents = null;  // times of the pictures shown, while measured
       this.buildMenus();
@@ -450,12 +461,37 @@
       document.addEventListener("fullscreenchange", () => this.fit());
       window.addEventListener("keydown", (e) => this.key(e, true));
       window.addEventListener("keyup", (e) => this.key(e, false));
-      window.addEventListener("blur", () => this.releaseAll());
-      document.addEventListener("visibilitychange", () => { if (document.hidden) this.releaseAll(); });
+      window.addEventListener("blur", () => this.lostSight());
+      document.addEventListener("visibilitychange", () => { if (document.hidden) this.lostSight(); });
       document.addEventListener("pointerdown", (e) => { if (!this.bar.contains(e.target)) this.closeMenu(); });
     }
 
     attach(run) { this.run = run; }
+
+    // The game's clock: the page's, less the time menus held the game.
+    gameClock() {
+      const now = performance.now();
+      return now - this.held - (this.holdSince === null ? 0 : now - this.holdSince);
+    }
+    holding() { return this.holdSince !== null; }
+    whenReleased(then) { this.released.push(then); }
+    hold(on) {
+      if (on === this.holding()) return;
+      if (on) {
+        this.holdSince = performance.now();
+        return;
+      }
+      this.held += performance.now() - this.holdSince;
+      this.holdSince = null;
+      for (const then of this.released.splice(0)) then();
+    }
+
+    // Keys or pads may be held, and a match nobody sees must not run on.
+    lostSight() {
+      this.releaseAll();
+      this.altAlone = false;
+      this.push(Kind.Menu, Item.Pause);
+    }
 
     // The largest whole-number scale that fits below the menu bar, centred.
     fit() {
@@ -534,12 +570,54 @@
       if (!this.openMenu) this.releaseAll();  // the menu takes the keyboard from here on
       this.openMenu = m;
       m.classList.add("open");
+      this.highlightItem(-1);
+      this.hold(true);
     }
 
     closeMenu() {
       if (!this.openMenu) return;
+      this.highlightItem(-1);
       this.openMenu.classList.remove("open");
       this.openMenu = null;
+      this.hold(false);
+    }
+
+    // Arrows, Enter and Esc work the menus once F10 or Alt has opened them.
+    menuKey(e) {
+      const menus = [...this.bar.querySelectorAll(".menu")];
+      const items = [...this.openMenu.querySelectorAll(".item")];
+      const step = (from, by) => {
+        for (let i = 1; i <= items.length; ++i) {
+          const k = (from + by * i + items.length * 2) % items.length;
+          if (!items[k].classList.contains("disabled")) return k;
+        }
+        return -1;
+      };
+      switch (e.code) {
+        case "ArrowLeft": case "ArrowRight": {
+          const at = menus.indexOf(this.openMenu);
+          this.open(menus[(at + (e.code === "ArrowLeft" ? menus.length - 1 : 1)) % menus.length]);
+          break;
+        }
+        case "ArrowDown": this.highlightItem(step(this.highlight, 1)); break;
+        case "ArrowUp": this.highlightItem(step(this.highlight < 0 ? 0 : this.highlight, -1)); break;
+        case "Enter": case "NumpadEnter": case "Space":
+          if (this.highlight >= 0) items[this.highlight].click();
+          break;
+        case "Escape": this.closeMenu(); break;
+        default: return false;
+      }
+      return true;
+    }
+
+    highlightItem(index) {
+      if (this.openMenu) this.openMenu.querySelectorAll(".item").forEach((li, i) => li.classList.toggle("highlight", i === index));
+      this.highlight = index;
+    }
+
+    toggleMenus() {
+      if (this.openMenu) this.closeMenu();
+      else this.open(this.bar.querySelector(".menu"));
     }
 
     takesInput() { return this.openMenu === null && this.run !== null; }
@@ -554,10 +632,19 @@
     }
 
     key(e, down) {
+      // Alt pressed and released alone opens the menus, as on a desktop.
+      if (e.key === "Alt") {
+        e.preventDefault();
+        if (!down && this.altAlone) this.toggleMenus();
+        this.altAlone = down && !e.repeat;
+        return;
+      }
+      if (down) this.altAlone = false;
       if (down && e.code === "F7") { e.preventDefault(); if (!e.repeat) this.menuClick(Item.Gotitle); return; }
       if (down && e.code === "KeyQ" && e.ctrlKey) { e.preventDefault(); if (!e.repeat) this.menuClick(Item.End); return; }
       if (down && e.code === "F11") { e.preventDefault(); if (!e.repeat) this.toggleFullscreen(); return; }
-      if (down && e.key === "Escape" && this.openMenu) { this.closeMenu(); return; }
+      if (down && e.code === "F10") { e.preventDefault(); if (!e.repeat) this.toggleMenus(); return; }
+      if (down && this.openMenu && this.menuKey(e)) { e.preventDefault(); return; }
       if (down) {
         const vk = this.gameKeyOf(e);
         if (!vk) return;

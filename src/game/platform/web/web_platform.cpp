@@ -40,7 +40,7 @@ bool DecodeWebEvent(const uint8_t* record, InputEvent& out) {
             out.Key = a;
             break;
         case Kind::Menu:
-            if (a > static_cast<uint8_t>(MenuItem::Wall)) return false;
+            if (a > static_cast<uint8_t>(MenuItem::Pause)) return false;
             out.Item = static_cast<MenuItem>(a);
             break;
         case Kind::Close: break;
