@@ -49,6 +49,7 @@ struct HostSession {
     bool GotitleRequested = false;  // the running screen must give way to the title
     bool GoingToTitle = false;      // the wipe to the title plays: further clicks wait
     bool PlaybackEnded = false;     // a headless script has run out of events
+    bool Replaying = false;         // an online match runs again frames already shown: no waiting, no drawing
     bool EndWhenPlaybackEnds = false;
     HighScoreFile Scores;
     std::string OutFolder = ".";  // where a script's pictures and dumps go

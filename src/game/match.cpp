@@ -7,6 +7,7 @@
 #include "game/flow.h"
 #include "game/form.h"
 #include "game/game_state.h"
+#include "game/online_play.h"
 #include "game/pacing.h"
 #include "game/random.h"
 #include "game/round_end.h"
@@ -53,11 +54,16 @@ bool PauseMatch(GameState& g, Form1& w) {
 Screen RunMatchFrames(GameState& g, Form1& w) {
     MatchLocals m;
     for (;;) {
+        // Online, a frame may start over from an earlier one (see online_play.h).
+        if (w.Host.Online) PrepareOnlineFrame(g, w, m);
         WaitFrame(g, w, 17);
         if (g.QuitRequested || Abandoned(w)) return StopScreen(g, w);
         const bool escape = TakeKeyPress(w.Keys, Vk::Escape);
         const bool hidden = std::exchange(w.Keys.PauseRequested, false);
-        if ((escape || hidden) && PauseMatch(g, w)) return StopScreen(g, w);
+        if (escape || hidden) {
+            if (w.Host.Online && !ConfirmOnlineFrame(g, w, m)) continue;
+            if (PauseMatch(g, w)) return StopScreen(g, w);
+        }
         const FighterKeys keys = ReadFighterKeys(w.Keys);
         const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};
         StepMatchFrame(g, m, keys);
@@ -66,14 +72,21 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
             for (int p = 0; p < 2; ++p)
                 if (g.StartCountdown < ReadyPhaseAbove && g.Players[p].Stocks < stocksBefore[p]) ++w.Host.Demo->Falls[p];
         }
-        DrawMatchFrame(g, w.Pics);
-        CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
-        RefreshMain(w);
+        // Frames run again are not drawn, but for the opening's overlays, which build on each other.
+        if (!w.Host.Replaying || g.StartCountdown > 0) {
+            DrawMatchFrame(g, w.Pics);
+            CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
+            RefreshMain(w);
+        }
         if (w.Host.Demo && w.Host.Demo->FrameLimit && w.Host.Demo->Frames >= w.Host.Demo->FrameLimit) {
             RequestQuit(g, w);
             return Screen::Quit;
         }
-        if (!MatchGoesOn(g)) return Screen::Match;  // on to the round end
+        if (!MatchGoesOn(g)) {
+            // Online, only a frame both sides' input confirms ends the match.
+            if (w.Host.Online && !ConfirmOnlineFrame(g, w, m)) continue;
+            return Screen::Match;  // on to the round end
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "game/online_play.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -31,14 +32,100 @@ bool EndsSession(const Form1& w, const InputEvent& e) {
 // (pictures, dumps, leaving) stays in `own`.
 void SortLocalEvents(Form1& w, OnlinePlay& op, std::vector<InputEvent>& local, std::vector<InputEvent>& own) {
     for (InputEvent& e : local) {
-        if (e.Type == InputEvent::Kind::Shot || e.Type == InputEvent::Kind::State) {
+        if (e.Type == InputEvent::Kind::Shot) {
             own.push_back(std::move(e));
+        } else if (e.Type == InputEvent::Kind::State) {
+            // Written once both players' input for its wait is known.
+            op.Dumps.emplace_back(w.Host.WaitCount, std::move(e.Path));
         } else if (EndsSession(w, e)) {
             own.push_back(std::move(e));  // its handler ends the session
         } else if (op.Link.Ended == SessionEnd::None) {
             QueueLocalEvent(op.Link, e);
         }
     }
+}
+
+uint64_t NowUs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// Waits go into the recording and the journal in order, once both sides' input is known.
+void RecordConfirmedWaits(OnlinePlay& op) {
+    std::vector<InputEvent> events;
+    while (op.Recorded < op.Reached && InputsKnown(op.Link, op.Recorded + 1)) {
+        const uint32_t wait = ++op.Recorded;
+        events.clear();
+        TakeWaitEvents(op.Link, wait, events);
+        for (const InputEvent& e : events) {
+            op.Journal += std::to_string(wait) + " " + FormatScriptEvent(e) + "\n";
+            if (op.Recorder) RecordEvent(*op.Recorder, wait, e);
+        }
+    }
+}
+
+size_t CountPredicted(const OnlinePlay& op) {
+    return static_cast<size_t>(std::count_if(op.Frames.begin(), op.Frames.end(), [](const PredictedFrame& f) { return f.Predicted; }));
+}
+
+// Waits for the other side's input while the window stays alive; its events act later.
+template <typename Done>
+void StallUntil(Form1& w, OnlinePlay& op, std::vector<InputEvent>& own, Done done) {
+    Session& s = op.Link;
+    if (done() || s.Ended != SessionEnd::None) return;
+    const uint32_t from = s.Link->Now();
+    std::vector<InputEvent> local;
+    while (!done() && s.Ended == SessionEnd::None) {
+        PumpSession(s, 1);
+        if (w.Host.Os) {
+            local.clear();
+            w.Host.Os->PollEvents(local);
+            SortLocalEvents(w, op, local, own);
+        }
+    }
+    ++s.Stats.StalledWaits;
+    s.Stats.StalledMs += s.Link->Now() - from;
+}
+
+void RestoreFrame(const PredictedFrame& f, GameState& g, Form1& w, MatchLocals& m) {
+    // The clock reading stays: it is no part of the course, and each side's is its own.
+    const uint32_t tick = g.LastTick;
+    RestoreMatchSnapshot(f.Match, g, m, w.Keys);
+    g.LastTick = tick;
+    w.Host.Menu = f.Menu;
+    w.Host.WaitCount = f.Wait - 1;
+}
+
+// Walks the predicted frames up to `present` (the wait `g` is the state after) whose real
+// input has arrived: a frame predicted right is done with, and its outcome can be compared
+// between the sides. True at the first predicted wrong; with `m` the match then goes back to it.
+bool SettlePredictions(OnlinePlay& op, GameState& g, Form1& w, MatchLocals* m, uint32_t present) {
+    Session& s = op.Link;
+    while (!op.Frames.empty() && op.Frames.front().Wait <= present) {
+        PredictedFrame& f = op.Frames.front();
+        if (!f.Predicted) {
+            op.Frames.pop_front();
+            continue;
+        }
+        const InputEntry* real = FindRemoteEntry(s, f.Wait);
+        if (!real) return false;
+        if (!real->Events.empty()) {
+            if (!m) return true;
+            ++op.Rollback.Rollbacks;
+            op.Rollback.Depths.push_back(static_cast<uint16_t>(op.Reached - f.Wait + 1));
+            op.ReplayStartUs = NowUs();
+            RestoreFrame(f, g, w, *m);
+            op.Dispatched = f.Wait - 1;
+            op.Frames.clear();
+            return true;
+        }
+        const uint32_t wait = f.Wait;
+        op.Frames.pop_front();
+        if (!op.Frames.empty() && op.Frames.front().Wait == wait + 1) RecordWaitState(s, wait, op.Frames.front().Match.State);
+        else if (present == wait) RecordWaitState(s, wait, g);
+    }
+    return false;
 }
 
 // The state of the wait the two games parted at, and the session so far, into the --out folder.
@@ -66,9 +153,12 @@ void WriteDesyncFiles(const GameState& g, Form1& w, OnlinePlay& op) {
 
 // The session is over: say why, keep what happened, and play on alone.
 void FinishSession(GameState& g, Form1& w, OnlinePlay& op) {
+    RecordConfirmedWaits(op);
     op.Finished = true;
+    op.Recorder = nullptr;  // the recording is of the session
+    op.Frames.clear();
     w.Host.Online = nullptr;
-    w.Host.Recorder = nullptr;  // the recording is of the session
+    w.Host.Replaying = false;
     g.OnlineSession = 0;
     const SessionEnd how = op.Link.Ended;
     if (how == SessionEnd::WeLeft) return;
@@ -78,11 +168,14 @@ void FinishSession(GameState& g, Form1& w, OnlinePlay& op) {
     else HandleMenuClick(g, w, MenuItem::Gotitle);
 }
 
-void JournalEvents(OnlinePlay& op, uint32_t wait, const std::vector<InputEvent>& events) {
-    for (const InputEvent& e : events) op.Journal += std::to_string(wait) + " " + FormatScriptEvent(e) + "\n";
-}
 
 }  // namespace
+
+bool WriteSessionStateJson(const GameState& g, const Form1& w, const std::string& relative, std::string& why) {
+    auto clockless = std::make_unique<GameState>(g);
+    clockless->LastTick = 0;
+    return WriteStateJson(*clockless, w, w.Host.OutFolder, relative, why);
+}
 
 void EndOnlineSession(GameState& g, Form1& w, ByeReason why) {
     OnlinePlay& op = *w.Host.Online;
@@ -139,6 +232,9 @@ Screen StartOnlineGame(GameState& g, Form1& w, OnlinePlay& op, Transport& link, 
         }
     }
     if (op.DumpPrefix.empty()) op.DumpPrefix = isHost ? "desync-host" : "desync-join";
+    // The session records each wait once both sides' input for it is known.
+    op.Recorder = w.Host.Recorder;
+    w.Host.Recorder = nullptr;
     w.Host.Online = &op;
     return first;
 }
@@ -149,42 +245,79 @@ void TradeSessionEvents(GameState& g, Form1& w) {
     std::vector<InputEvent> local;
     local.swap(w.Host.PendingEvents);
     std::vector<InputEvent> own;
+    own.swap(op.Held);
     SortLocalEvents(w, op, local, own);
     const uint32_t wait = w.Host.WaitCount;
-    if (s.Ended == SessionEnd::None && s.Taken < wait) {
-        // Every wait before this one is confirmed on both sides: its state can be compared.
-        RecordWaitState(s, wait - 1, g);
-        CommitLocalInput(s, wait, s.LockstepDelay);
-        PumpSession(s, 0);
-        const uint32_t stallFrom = s.Link->Now();
-        bool stalled = false;
-        while (!InputsKnown(s, wait) && s.Ended == SessionEnd::None) {
-            stalled = true;
-            PumpSession(s, 1);
-            // The window stays alive while the other side catches up; its events act later.
-            if (w.Host.Os) {
-                local.clear();
-                w.Host.Os->PollEvents(local);
-                SortLocalEvents(w, op, local, own);
+    PumpSession(s, 0);
+    if (s.Ended == SessionEnd::None && op.Dispatched != wait) {
+        op.Dispatched = wait;
+        const bool fresh = wait > op.Reached;
+        w.Host.Replaying = !fresh;
+        if (fresh) {
+            op.Reached = wait;
+            CommitLocalInput(s, wait, op.InMatch ? s.InputDelay : s.LockstepDelay);
+            if (op.ReplayStartUs) {
+                op.Rollback.LongestReplayUs = std::max(op.Rollback.LongestReplayUs, NowUs() - op.ReplayStartUs);
+                op.ReplayStartUs = 0;
             }
         }
-        if (stalled) {
-            ++s.Stats.StalledWaits;
-            s.Stats.StalledMs += s.Link->Now() - stallFrom;
+        // The state the wait starts from is settled once nothing before it is a guess.
+        if (InputsKnown(s, wait - 1) && CountPredicted(op) == 0) RecordWaitState(s, wait - 1, g);
+        const bool dumpDue = std::any_of(op.Dumps.begin(), op.Dumps.end(), [&](const auto& d) { return d.first == wait; });
+        if (!op.InMatch || dumpDue) {
+            StallUntil(w, op, own, [&] { return InputsKnown(s, wait); });
+        } else {
+            // No more than MaxPredictedFrames ahead of the other side's input.
+            if (wait >= s.RemoteNext + MaxPredictedFrames) ++op.Rollback.WindowStalls;
+            StallUntil(w, op, own, [&] { return wait < s.RemoteNext + MaxPredictedFrames; });
         }
-        if (s.Ended == SessionEnd::None) {
-            TakeWaitEvents(s, wait, w.Host.PendingEvents);
-            JournalEvents(op, wait, w.Host.PendingEvents);
+        const bool known = InputsKnown(s, wait);
+        const bool doomed = SettlePredictions(op, g, w, nullptr, wait - 1);  // the next frame goes back
+        if (s.Ended == SessionEnd::None) TakeWaitEvents(s, wait, w.Host.PendingEvents, known);
+        if (op.InMatch && !op.Frames.empty() && op.Frames.back().Wait == wait) {
+            op.Frames.back().Predicted = !known;
+            if (!known) ++op.Rollback.PredictedFrames;
         }
-    } else {
-        PumpSession(s, 0);
+        // A state file shows its wait as both sides play it: nothing before it is a guess.
+        if (known && !doomed && CountPredicted(op) == 0) {
+            for (auto it = op.Dumps.begin(); it != op.Dumps.end();) {
+                if (it->first > wait) { ++it; continue; }
+                InputEvent e;
+                e.Type = InputEvent::Kind::State;
+                e.Path = std::move(it->second);
+                own.push_back(std::move(e));
+                it = op.Dumps.erase(it);
+            }
+        }
+        RecordConfirmedWaits(op);
     }
-    // The recording is of the session: it takes this wait's input, not the leaving.
     const bool leaving = std::any_of(own.begin(), own.end(), [&](const InputEvent& e) { return EndsSession(w, e); });
-    if (leaving && w.Host.Recorder) {
-        for (const InputEvent& e : w.Host.PendingEvents) RecordEvent(*w.Host.Recorder, wait, e);
-        w.Host.Recorder = nullptr;
-    }
+    if (leaving) RecordConfirmedWaits(op);
     for (InputEvent& e : own) w.Host.PendingEvents.push_back(std::move(e));
     if (s.Ended != SessionEnd::None && !op.Finished) FinishSession(g, w, op);
+}
+
+void PrepareOnlineFrame(GameState& g, Form1& w, MatchLocals& m) {
+    OnlinePlay& op = *w.Host.Online;
+    op.InMatch = true;
+    PumpSession(op.Link, 0);
+    SettlePredictions(op, g, w, &m, w.Host.WaitCount);
+    // A rewind starts from the frame's snapshot; the frame gets a fresh one.
+    while (!op.Frames.empty() && op.Frames.back().Wait > w.Host.WaitCount) op.Frames.pop_back();
+    PredictedFrame& f = op.Frames.emplace_back();
+    f.Wait = w.Host.WaitCount + 1;
+    SaveMatchSnapshot(f.Match, g, m, w.Keys);
+    f.Menu = w.Host.Menu;
+}
+
+bool ConfirmOnlineFrame(GameState& g, Form1& w, MatchLocals& m) {
+    OnlinePlay& op = *w.Host.Online;
+    Session& s = op.Link;
+    // What the window did meanwhile (a close above all) acts at the next wait.
+    StallUntil(w, op, op.Held, [&] { return InputsKnown(s, w.Host.WaitCount); });
+    if (SettlePredictions(op, g, w, &m, w.Host.WaitCount)) return false;
+    op.InMatch = false;
+    op.Frames.clear();
+    w.Host.Replaying = false;
+    return true;
 }

@@ -1,16 +1,51 @@
 // The game's side of an online session: starting one from the same state on both sides,
-// and the part of every wait that trades input with the other side.
+// the part of every wait that trades input with the other side, and rollback in matches.
+//
+// Outside matches both sides run every wait in lockstep: a wait starts once both players'
+// input for it is known. Inside a match a frame runs at once with the other side's input
+// predicted (its keys stay as they were); a snapshot is kept of every predicted frame, and
+// when the real input turns out otherwise the match goes back to that frame and runs again
+// to the present without drawing:
+//     for (;;) {
+//         PrepareOnlineFrame(g, w, m);     // a snapshot, or a rewind
+//         WaitFrame(g, w, 17);             // TradeSessionEvents gives this frame's events
+//         ... step; draw unless w.Host.Replaying ...
+//         if (leaving && !ConfirmOnlineFrame(g, w, m)) continue;  // pauses and round ends
+//     }
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/flow.h"
+#include "game/match.h"
 #include "online/session.h"
 
 struct GameState;
 struct Form1;
+struct ScriptRecorder;
+
+constexpr uint32_t MaxPredictedFrames = 8;
+
+// Everything a match frame started from, kept while the other side's input for it is unknown.
+struct PredictedFrame {
+    uint32_t Wait = 0;
+    bool Predicted = false;  // run without the other side's input
+    MatchSnapshot Match;
+    MenuState Menu;          // the drawing switches are input too
+};
+
+struct RollbackStats {
+    uint64_t Rollbacks = 0;
+    uint64_t PredictedFrames = 0;
+    std::vector<uint16_t> Depths;  // frames run again, by rollback
+    uint64_t LongestReplayUs = 0;  // the longest re-simulation, wall clock
+    uint64_t WindowStalls = 0;     // frames that waited because 8 were predicted already
+};
 
 struct OnlinePlay {
     Session Link;
@@ -19,6 +54,17 @@ struct OnlinePlay {
     bool Finished = false;
     std::string DumpPrefix;   // desync files DumpPrefix-WAIT.json and .txt in the --out folder;
                               // by default desync-host or desync-join
+    ScriptRecorder* Recorder = nullptr;  // takes each wait once both sides' input is known
+
+    bool InMatch = false;
+    uint32_t Dispatched = 0;  // the wait whose events were given last
+    uint32_t Reached = 0;     // the furthest wait run so far
+    uint32_t Recorded = 0;    // waits up to this one are in the recording and the journal
+    std::deque<PredictedFrame> Frames;
+    std::vector<std::pair<uint32_t, std::string>> Dumps;  // state files asked for, by wait
+    std::vector<InputEvent> Held;  // this side's own events that came while it waited
+    uint64_t ReplayStartUs = 0;
+    RollbackStats Rollback;
 };
 
 // The fingerprint of this build's rules: the protocol and the state a fixed computer
@@ -31,10 +77,20 @@ Screen StartOnlineGame(GameState& g, Form1& w, OnlinePlay& op, Transport& link, 
                        uint8_t inputDelay, const StartOptions& start, const std::function<bool()>& cancelled,
                        uint32_t timeoutMs, std::string& error);
 
-// Replaces w.PendingEvents, the local events of this call, by what the wait dispatches:
-// at the first call of a wait both players' events for it (waiting for the other side's
-// if needed), then the local pictures and dumps. Ends the session when either side leaves.
+// Replaces w.Host.PendingEvents, the local events of this call, by what the wait dispatches:
+// at the first call of a wait both players' events for it (in a match the other side's only
+// when known), then the local pictures. Ends the session when either side leaves.
 void TradeSessionEvents(GameState& g, Form1& w);
+
+// Before each match frame: goes back to the first frame the other side's input shows was
+// mispredicted, or keeps a snapshot of the frame about to run.
+void PrepareOnlineFrame(GameState& g, Form1& w, MatchLocals& m);
+// Before a match frame's pause or round end: waits for the other side's input for it. False
+// when an earlier frame was mispredicted: the match has gone back and runs again.
+bool ConfirmOnlineFrame(GameState& g, Form1& w, MatchLocals& m);
+
+// A state file of a session: without the clock reading, which each side has its own of.
+bool WriteSessionStateJson(const GameState& g, const Form1& w, const std::string& relative, std::string& why);
 
 // This side leaves: the other side is told, and this one plays on alone.
 void EndOnlineSession(GameState& g, Form1& w, ByeReason why);

@@ -38,7 +38,8 @@ void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
             const bool shot = e.Type == InputEvent::Kind::Shot;
             std::string why;
             if (shot ? SavePng(w.Pics.PicMain, w.Host.OutFolder, e.Path, why)
-                     : WriteStateJson(g, w, w.Host.OutFolder, e.Path, why))
+                     : w.Host.Online ? WriteSessionStateJson(g, w, e.Path, why)
+                                     : WriteStateJson(g, w, w.Host.OutFolder, e.Path, why))
                 break;
             std::fprintf(stderr, "korrivanround: cannot write %s '%s' (%s)\n", shot ? "picture" : "state", e.Path.c_str(),
                          why.c_str());
@@ -100,7 +101,8 @@ void WaitFrame(GameState& g, Form1& w, int16_t ms) {
     uint32_t now = w.Host.Os->ReadClock();
     // Unsigned difference: the wrap of the millisecond counter does not disturb it.
     // The way back to the title cuts a pause short; the screen gives way at once.
-    while (now - g.LastTick < wanted && !w.Host.GotitleRequested) {
+    // Frames an online match runs again were waited for when they were first shown.
+    while (now - g.LastTick < wanted && !w.Host.GotitleRequested && !w.Host.Replaying) {
         w.Host.Os->Idle(wanted - (now - g.LastTick));
         HandlePendingEvents(g, w);
         now = w.Host.Os->ReadClock();

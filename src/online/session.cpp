@@ -407,10 +407,16 @@ void PumpSession(Session& s, uint32_t ms) {
 
 bool InputsKnown(const Session& s, uint32_t wait) { return wait < s.RemoteNext && wait < s.LocalNext; }
 
-void TakeWaitEvents(Session& s, uint32_t wait, std::vector<InputEvent>& out) {
+const InputEntry* FindRemoteEntry(const Session& s, uint32_t wait) {
+    auto it = s.Remote.find(wait);
+    return it == s.Remote.end() ? nullptr : &it->second;
+}
+
+void TakeWaitEvents(Session& s, uint32_t wait, std::vector<InputEvent>& out, bool withRemote) {
+    const InputEntry none;
     const InputEntry& local = s.Local[wait];
-    const InputEntry& remote = s.Remote[wait];
-    const InputEntry* order[2] = {&local, &remote};
+    const InputEntry* remote = withRemote ? FindRemoteEntry(s, wait) : nullptr;
+    const InputEntry* order[2] = {&local, remote ? remote : &none};
     if (!s.IsHost) std::swap(order[0], order[1]);
     for (const InputEntry* e : order)
         for (const WireEvent& w : e->Events) out.push_back(ToInputEvent(w));

@@ -83,8 +83,11 @@ void CommitLocalInput(Session& s, uint32_t wait, uint8_t delay);
 // Receives and answers what has arrived, sends input and pings; waits up to `ms` for traffic.
 void PumpSession(Session& s, uint32_t ms);
 bool InputsKnown(const Session& s, uint32_t wait);
-// Both players' events of a wait whose inputs are known, the host's first.
-void TakeWaitEvents(Session& s, uint32_t wait, std::vector<InputEvent>& out);
+// The other side's entry of a wait, once it has arrived (nullptr before).
+const InputEntry* FindRemoteEntry(const Session& s, uint32_t wait);
+// Both players' events of a wait, the host's first; the other side's only when `withRemote`
+// (a prediction that it did nothing new: its keys stay as they were).
+void TakeWaitEvents(Session& s, uint32_t wait, std::vector<InputEvent>& out, bool withRemote = true);
 // The state after `wait`: hashed, kept a while, compared with the other side's.
 void RecordWaitState(Session& s, uint32_t wait, const GameState& g);
 // Tells the other side this one leaves; the session is over.

@@ -2,6 +2,8 @@
 // the same game however the link delays, drops, doubles and reorders their input.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <functional>
 #include <random>
@@ -128,6 +130,8 @@ TEST(Session, BothSidesPlayTheSameGameOverAnyLink) {
         Played p;
         PlaySession(p, c.Link, c.InputDelay, 1500);
         ExpectSameGame(p, 1500);
+        // The matches ran ahead on predictions and went back when they were wrong.
+        EXPECT_GT(p.Sides[0].Op.Rollback.Rollbacks + p.Sides[1].Op.Rollback.Rollbacks, 0u);
         const SessionStats& stats = p.Sides[1].Op.Link.Stats;
         EXPECT_EQ(stats.Malformed + stats.Foreign + stats.Oversized + stats.OutOfWindow, 0u);
     }
@@ -160,9 +164,12 @@ TEST(Session, TheRecordingReplaysOfflineToTheSameStates) {
     game.W().Host.OutFolder = dir;
     game.Play(WithDumps(ReadFile(p.Dirs[1] + "/record.txt"), 50, 1160));
     for (uint32_t wait = 50; wait < 1160; wait += 50) {
-        const std::string offline = ReadFile(dir + "/" + std::to_string(wait) + ".json");
-        ASSERT_FALSE(offline.empty()) << "wait " << wait;
-        EXPECT_EQ(offline, ReadFile(p.Dirs[0] + "/" + std::to_string(wait) + ".json")) << "wait " << wait;
+        auto offline = nlohmann::json::parse(ReadFile(dir + "/" + std::to_string(wait) + ".json"));
+        const auto online = nlohmann::json::parse(ReadFile(p.Dirs[0] + "/" + std::to_string(wait) + ".json"));
+        // A session's dumps leave the clock out: each side reads its own.
+        EXPECT_EQ(online["LastTick"], 0);
+        offline["LastTick"] = 0;
+        EXPECT_EQ(offline, online) << "wait " << wait;
     }
 }
 

@@ -17,13 +17,22 @@ void PrintSessionFigures(const OnlinePlay& op, const Form1& w) {
     const SessionStats& s = op.Link.Stats;
     const Session& l = op.Link;
     std::printf("session waits %u stalled %llu stalled_ms %llu sent %llu bytes %llu received %llu bytes %llu "
-                "dropped %llu rtt %u delay %u lockstep %u\n",
+                "dropped %llu rtt %u delay %u lockstep %u predicted %llu rollbacks %llu window_stalls %llu "
+                "longest_replay_us %llu\n",
                 w.Host.WaitCount, static_cast<unsigned long long>(s.StalledWaits),
                 static_cast<unsigned long long>(s.StalledMs), static_cast<unsigned long long>(s.PacketsSent),
                 static_cast<unsigned long long>(s.BytesSent), static_cast<unsigned long long>(s.PacketsReceived),
                 static_cast<unsigned long long>(s.BytesReceived),
                 static_cast<unsigned long long>(s.Malformed + s.Oversized + s.OutOfWindow + s.Foreign),
-                l.RoundTrips.empty() ? 0u : l.RoundTrips.back(), l.InputDelay, l.LockstepDelay);
+                l.RoundTrips.empty() ? 0u : l.RoundTrips.back(), l.InputDelay, l.LockstepDelay,
+                static_cast<unsigned long long>(op.Rollback.PredictedFrames),
+                static_cast<unsigned long long>(op.Rollback.Rollbacks),
+                static_cast<unsigned long long>(op.Rollback.WindowStalls),
+                static_cast<unsigned long long>(op.Rollback.LongestReplayUs));
+    // One line of the depths, for the measurement script's median and percentiles.
+    std::printf("rollback depths");
+    for (uint16_t d : op.Rollback.Depths) std::printf(" %u", d);
+    std::printf("\n");
 }
 
 }  // namespace
