@@ -113,10 +113,13 @@ void ForgetBefore(Map& m, uint32_t wait) {
 
 void TakeInputs(Session& s, const Packet& p) {
     const uint64_t last = static_cast<uint64_t>(p.FirstWait) + p.Entries.size();
-    if (p.FirstWait == 0 || last > static_cast<uint64_t>(s.RemoteNext) + WindowWaits || p.AckWait > s.LocalNext) {
+    if (p.FirstWait == 0 || last > static_cast<uint64_t>(s.RemoteNext) + WindowWaits) {
         ++s.Stats.OutOfWindow;
         return;
     }
+    // An acknowledgement of input never sent is not believed; the entries may still be good.
+    if (p.AckWait > s.LocalNext) ++s.Stats.OutOfWindow;
+    else s.PeerHas = std::max(s.PeerHas, p.AckWait);
     for (const InputEntry& e : p.Entries)
         for (const WireEvent& w : e.Events)
             if (!EventAllowed(w, !s.IsHost)) {
@@ -128,7 +131,6 @@ void TakeInputs(Session& s, const Packet& p) {
         if (wait >= s.RemoteNext) s.Remote.emplace(wait, p.Entries[i]);
     }
     while (s.Remote.count(s.RemoteNext)) ++s.RemoteNext;
-    s.PeerHas = std::max(s.PeerHas, p.AckWait);
     if (p.Hash != 0 && p.HashWait + WindowWaits > s.RemoteNext) {
         s.PeerHashes[p.HashWait] = p.Hash;
         CompareHashes(s, p.HashWait);

@@ -259,20 +259,21 @@ TEST(Session, StrangersAndDamagedDatagramsAreCountedAndIgnored) {
 TEST(Session, AForgedInputIsFoundAsADesyncOnBothSides) {
     Side sides[2];
     const std::string dirs[2] = {MakeTempDir("host"), MakeTempDir("join")};
-    // A drawing switch the host never made, for a wait still ahead of both.
+    // A drawing switch the host never made, for a wait still ahead of both: the joiner takes
+    // it, acknowledges more than the host sent, and the hashes part.
     PlayWithIntruder(sides, dirs, [](Transport& t, uint32_t token) {
-        t.Send(Lane::Inputs, EncodePacket(InputAt(token, 150, {3, static_cast<uint8_t>(MenuItem::Circle), 0})));
+        t.Send(Lane::Inputs, EncodePacket(InputAt(token, 250, {3, static_cast<uint8_t>(MenuItem::Circle), 0})));
     });
     for (int side = 0; side < 2; ++side) {
         const Session& s = sides[side].Op.Link;
         EXPECT_EQ(s.Ended, SessionEnd::Desync);
-        EXPECT_EQ(s.DesyncWait, 150u);
-        EXPECT_NE(s.EndMessage.find("after wait 150"), std::string::npos) << s.EndMessage;
-        EXPECT_EQ(ReadStateDump(dirs[side] + "/desync-150.json")["Frame"], 150);
+        EXPECT_EQ(s.DesyncWait, 250u);
+        EXPECT_NE(s.EndMessage.find("after wait 250"), std::string::npos) << s.EndMessage;
+        EXPECT_EQ(ReadStateDump(dirs[side] + "/desync-250.json")["Frame"], 250);
     }
-    EXPECT_EQ(ReadFile(dirs[0] + "/desync-150.txt"), "") << "the host played no input";
-    EXPECT_EQ(ReadFile(dirs[1] + "/desync-150.txt"), "150 menu circle\n");
-    EXPECT_NE(ReadFile(dirs[1] + "/desync-150.json"), ReadFile(dirs[0] + "/desync-150.json"));
+    EXPECT_EQ(ReadFile(dirs[0] + "/desync-250.txt"), "") << "the host played no input";
+    EXPECT_EQ(ReadFile(dirs[1] + "/desync-250.txt"), "250 menu circle\n");
+    EXPECT_NE(ReadFile(dirs[1] + "/desync-250.json"), ReadFile(dirs[0] + "/desync-250.json"));
 }
 
 }  // namespace
