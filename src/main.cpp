@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
         wo.SettingsPath = SettingsPath();
         wo.Replaying = !cl.ScriptPath.empty();
         wo.MenusHoldGame = !cl.Online.Wanted;
+        wo.Mute = cl.Mute;
         os = CreateWindowPlatform(wo, error);
         if (!os) {
             std::fprintf(stderr, "korrivanround: cannot open the window: %s\n", error.c_str());
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
     auto w = std::make_unique<Form1>();
     InitForm(*w, os.get(), glyphs.get());
     w->Host.Scores.Path = cl.ScoresPath;
+    w->Host.Listening = !cl.Headless;  // only a window has sound
     w->Host.OutFolder = cl.OutFolder;
 
     ScriptRecorder recorder;

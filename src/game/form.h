@@ -8,6 +8,7 @@
 
 #include "game/platform/platform.h"
 #include "game/platform/surface.h"
+#include "game/sound_cues.h"
 #include "scores/high_scores.h"
 
 struct OnlinePlay;
@@ -55,6 +56,10 @@ struct HostSession {
     std::string OutFolder = ".";  // where a script's pictures and dumps go
     bool OutputFailed = false;    // a picture or dump was not written: the run ends non-zero
     std::vector<InputEvent> PendingEvents;  // scratch, reused every wait
+    // A host with sound hears the game at every wait; what it hears never flows back.
+    bool Listening = false;
+    SoundWatch Heard;
+    std::vector<SoundCue> Cues;  // scratch, reused every wait
 };
 
 struct Form1 {

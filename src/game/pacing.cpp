@@ -96,6 +96,11 @@ void HandlePendingEvents(GameState& g, Form1& w) {
 
 void WaitFrame(GameState& g, Form1& w, int16_t ms) {
     ++w.Host.WaitCount;
+    if (w.Host.Listening) {
+        w.Host.Cues.clear();
+        ListenToGame(g, w.Host.ScreenName, w.Host.Heard, w.Host.Cues);
+        if (!w.Host.Cues.empty()) w.Host.Os->PlaySounds(w.Host.Cues);
+    }
     const uint32_t wanted = ms > 0 ? static_cast<uint32_t>(ms) : 0;
     HandlePendingEvents(g, w);
     uint32_t now = w.Host.Os->ReadClock();

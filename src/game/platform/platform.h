@@ -81,6 +81,13 @@ void ConnectPad(Keyboard& k, uint8_t pad);
 void DisconnectPad(Keyboard& k, uint8_t pad);
 void SetPadButton(Keyboard& k, uint8_t pad, PadButton b, bool down);
 
+// Something the game was heard doing since the last wait; the host may sound it.
+struct SoundCue {
+    enum class Kind : uint8_t { Collision, Dash, Jump, Wall, Fall, Entry, Ready, Go, Tick, TimeUp, RoundEnd, Cursor, Confirm };
+    Kind Type = Kind::Confirm;
+    float Loudness = 1;  // 0 to 1: a harder hit is louder
+};
+
 struct Platform {
     virtual ~Platform() = default;
     // Milliseconds, a 32-bit count that may wrap.
@@ -92,4 +99,6 @@ struct Platform {
     virtual void PollEvents(std::vector<InputEvent>& out) = 0;
     // Shows PicMain and the menu bar as they stand.
     virtual void Present(const Surface& picMain, const MenuState& menu) = 0;
+    // Sounds what the game did; a host without sound ignores it. It never changes the game.
+    virtual void PlaySounds(const std::vector<SoundCue>& cues) { (void)cues; }
 };

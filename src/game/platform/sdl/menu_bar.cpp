@@ -12,8 +12,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Every caption the menu bar shows: the menu font needs exactly these glyphs beyond Latin.
-constexpr const char* MenuCaptions = "ゲームタイトルへ戻る終了描画設定残像衝撃円壁への衝撃";
+// Every caption the menu bar and its dialogs show: the menu font needs exactly these glyphs
+// beyond Latin, so a new caption adds its own here.
+constexpr const char* MenuCaptions = "ゲームタイトルへ戻る終了描画設定残像衝撃円壁への衝撃効果音キー設定…ヘルプ";
 constexpr float MenuFontPixels = 16.0f;
 constexpr auto RebuildEvery = 500ms;
 // A hidden bar shows once the pointer is this close to the top edge.
@@ -136,6 +137,9 @@ bool MenuBar::Build(SDL_Window* window, std::vector<InputEvent>& out) {
         if (ImGui::BeginMenu("ゲーム")) {
             if (ImGui::MenuItem("タイトルへ戻る", "F7", false, Menu.GotitleEnabled)) PushMenu(out, MenuItem::Gotitle);
             ImGui::Separator();
+            for (HostMenuItem* item : HostItems)
+                if (ImGui::MenuItem(item->Caption, item->Shortcut, item->Checkable && item->Checked)) item->Clicked = true;
+            if (!HostItems.empty()) ImGui::Separator();
             if (ImGui::MenuItem("終了", "Ctrl+Q")) PushMenu(out, MenuItem::End);
             ImGui::EndMenu();
         }

@@ -11,6 +11,16 @@
 
 #include "game/platform/platform.h"
 
+// An item of the window's own in the Game menu (sound, keys, help, ...): clicking it sets
+// `Clicked` for the window to act on; it never reaches the game.
+struct HostMenuItem {
+    const char* Caption;
+    const char* Shortcut = nullptr;
+    bool Checkable = false;
+    bool Checked = false;
+    bool Clicked = false;
+};
+
 class MenuBar {
 public:
     using Clock = std::chrono::steady_clock;
@@ -33,6 +43,9 @@ public:
     // Something the bar shows may have changed (the pointer, the window, the menu's state).
     void Touch() { FramesDue = SettleFrames; }
     void SetState(const MenuState& menu);
+    // Shown in the Game menu above "終了", in the order added; the item must outlive the bar.
+    // Its caption's glyphs must be in the bar's font (MenuCaptions).
+    void AddHostItem(HostMenuItem* item) { HostItems.push_back(item); }
     // Building the bar costs more than drawing it: only while it may look different.
     bool DueForBuild(Clock::time_point now) const;
     // Lays the bar out as it stands; clicked items go to `out`. True when a menu has just
@@ -66,6 +79,7 @@ private:
     bool GuiRenderer = false;
     ImVector<ImWchar> GlyphRanges;
     MenuState Menu;
+    std::vector<HostMenuItem*> HostItems;
     bool Open = false;
     bool OpenWhenDrawn = false;
     bool AutoHide = false;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "game/platform/sdl/keymap.h"
 #include "game/platform/sdl/layout.h"
@@ -17,6 +18,7 @@
 #include "game/platform/sdl/pads.h"
 #include "game/platform/sdl/presenter.h"
 #include "game/platform/sdl/settings.h"
+#include "game/platform/sdl/sound.h"
 #include "game/platform/sdl/window_manager.h"
 
 namespace {
@@ -50,6 +52,9 @@ public:
     void Idle(uint32_t ms) override;
     void PollEvents(std::vector<InputEvent>& out) override;
     void Present(const Surface& picMain, const MenuState& menu) override;
+    void PlaySounds(const std::vector<SoundCue>& cues) override {
+        if (SoundItem.Checked) Sound.Play(cues);
+    }
 
     bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) override;
     int PictureScale() const override { return Screen.Scale(); }
@@ -70,6 +75,8 @@ private:
     void LeaveFullscreen();
     void UpdateHold();
     void KeepSettings();
+    void StartSound();
+    void ActOnHostItems();
     void ApplySavedSwitches(const MenuState& menu);
     void WaitForEvents(Clock::duration longest);
     bool Draw();
@@ -111,6 +118,9 @@ private:
 
     std::vector<InputEvent> Pending;
     bool CloseSent = false;
+    SoundPlayer Sound;
+    bool SoundTold = false;  // the one message about a missing device is out
+    HostMenuItem SoundItem{"効果音", nullptr, true};
     std::string SettingsFile;
     Settings Saved;          // as the file holds them
     std::string Written;     // the file's text as last read or written
@@ -178,6 +188,9 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
         SwitchesDue = !options.Replaying;
     }
     Bindings = Saved.Keys;
+    SoundItem.Checked = Saved.Sound && !options.Mute;
+    Bar.AddHostItem(&SoundItem);
+    if (SoundItem.Checked) StartSound();
     Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
 
     Bar.Start();
@@ -219,6 +232,23 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     return true;
 }
 
+void SdlWindow::StartSound() {
+    if (Sound.Running()) return;
+    std::string message;
+    if (Sound.Start(message) || SoundTold) return;
+    std::fprintf(stderr, "korrivanround: %s; the game plays on silently\n", message.c_str());
+    SoundTold = true;
+}
+
+void SdlWindow::ActOnHostItems() {
+    if (std::exchange(SoundItem.Clicked, false)) {
+        SoundItem.Checked = !SoundItem.Checked;
+        Saved.Sound = SoundItem.Checked;
+        if (SoundItem.Checked) StartSound();
+        KeepSettings();
+    }
+}
+
 // Writes the settings when they differ from the file; a failure is told once a run.
 void SdlWindow::KeepSettings() {
     if (SettingsFile.empty()) return;
@@ -258,6 +288,7 @@ void SdlWindow::ApplySavedSwitches(const MenuState& menu) {
 void SdlWindow::Close() {
     if (FrameLog) std::fclose(FrameLog);
     FrameLog = nullptr;
+    Sound.Stop();
     Screen.Stop();
     Bar.Stop();
     if (Window) SDL_DestroyWindow(Window);
@@ -500,6 +531,7 @@ bool SdlWindow::Draw() {
     bool opened = false;
     const bool drawn = Screen.Draw(Pending, opened);
     if (opened) ReleaseGameKeys();  // the menu takes the keyboard from here on
+    ActOnHostItems();
     UpdateHold();
     return drawn;
 }

@@ -16,6 +16,8 @@ struct WindowOptions {
     bool Replaying = false;
     // Offline, an open menu holds the game; online the session goes on.
     bool MenusHoldGame = true;
+    // No sound this run, whatever the settings say.
+    bool Mute = false;
 };
 
 // nullptr and a message in `error` when there is no display.
