@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/platform/platform.h"
+#include "game/platform/sdl/panels.h"
 #include "game/platform/sdl/settings.h"
 #include "support/test_support.h"
 
@@ -100,6 +101,40 @@ TEST(HostSettings, MissingUnreadableAndHugeFilesGiveTheDefaults) {
     std::string why;
     EXPECT_FALSE(SaveSettings(dir + "/huge/settings", Settings{}, why)) << "a file where the folder should be";
     EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostKeysDialog, ChangeTakesTheNextKeyAndEscKeepsTheOldOne) {
+    KeyBindings bindings;
+    KeysDialog dialog;
+    dialog.Bindings = &bindings;
+    EXPECT_FALSE(dialog.TakeKey(SDLK_y)) << "nothing asked for a key";
+    size_t count = 0;
+    const BindableKey* keys = BindableKeys(count);
+    ASSERT_EQ(std::string(keys[0].Name), "p1.left");
+    dialog.Capturing = 0;
+    EXPECT_TRUE(dialog.TakeKey(SDLK_y));
+    EXPECT_EQ(bindings.Keys[Vk::Z], std::vector<SDL_Keycode>{SDLK_y});
+    EXPECT_TRUE(dialog.Changed);
+    dialog.Changed = false;
+    dialog.Capturing = 0;
+    EXPECT_TRUE(dialog.TakeKey(SDLK_ESCAPE));
+    EXPECT_EQ(bindings.Keys[Vk::Z], std::vector<SDL_Keycode>{SDLK_y});
+    EXPECT_FALSE(dialog.Changed);
+    EXPECT_EQ(dialog.Capturing, -1);
+}
+
+TEST(HostKeysDialog, KeysAreNamedAsTheLayoutLabelsThem) {
+    KeyMap map{};
+    map[SDL_SCANCODE_LSHIFT] = Vk::Shift;
+    map[SDL_SCANCODE_RSHIFT] = Vk::Shift;
+    map[SDL_SCANCODE_Z] = Vk::Z;
+    EXPECT_EQ(KeyNamesOf(map, Vk::Shift), "Left Shift / Right Shift");
+    EXPECT_EQ(KeyNamesOf(map, Vk::X), "(none)");
+    EXPECT_FALSE(KeyNamesOf(map, Vk::Z).empty());
 }
 
 }  // namespace

@@ -551,6 +551,43 @@ TEST_F(HostWindow, SavedSettingsReachTheGameAsClicksAndChangesAreKept) {
     EXPECT_EQ(kept.Keys.Keys[Vk::Z], std::vector<SDL_Keycode>{SDLK_a});
 }
 
+TEST_F(HostWindow, HelpShowsOverThePictureHoldsTheGameAndAnyKeyClosesIt) {
+    auto picture = std::make_unique<Surface>();
+    picture->Pixels.fill(RGB(10, 200, 30));
+    const MenuState menu;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Window->Present(*picture, menu);
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
+    };
+    auto greenShare = [&] {
+        EXPECT_TRUE(Window->ReadWindowPixels(pixels, width, height));
+        size_t green = 0;
+        for (uint32_t p : pixels) green += p == 0x0AC81E;
+        return static_cast<double>(green) / static_cast<double>(pixels.size());
+    };
+    frames(2);
+    Poll();
+    const double before = greenShare();
+    PushKey(SDL_SCANCODE_F1, true);
+    PushKey(SDL_SCANCODE_F1, false);
+    frames(3);
+    EXPECT_LT(greenShare(), before - 0.2) << "the help covers much of the picture";
+    const uint32_t shown = Window->ReadClock();
+    frames(5);
+    EXPECT_LT(Window->ReadClock() - shown, 5u) << "the game waits under the help";
+    PushKey(SDL_SCANCODE_X, true);  // closes the help, and is not the game's
+    PushKey(SDL_SCANCODE_X, false);
+    frames(3);
+    EXPECT_EQ(Describe(Poll()), "");
+    EXPECT_NEAR(greenShare(), before, 0.01);
+    PushKey(SDL_SCANCODE_X, true);
+    EXPECT_EQ(Describe(Poll()), "down 88; ");
+}
+
 TEST(HostWindowless, NoDisplayGivesAClearError) {
     const char* saved = std::getenv("DISPLAY");
     const std::string display = saved ? saved : "";

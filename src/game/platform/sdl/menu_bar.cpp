@@ -128,7 +128,10 @@ bool MenuBar::Build(SDL_Window* window, std::vector<InputEvent>& out) {
     // Alt is ours: the menus open on its release, not on ImGui's own layer switch.
     ImGui::GetIO().KeyAlt = false;
     ImGui::NewFrame();
-    if (CloseRequested) ImGui::ClosePopupToLevel(0, false);
+    if (CloseRequested) {
+        ImGui::ClosePopupToLevel(0, false);
+        for (HostPanel* p : Panels) p->Shown = false;
+    }
     CloseRequested = false;
     bool open = false;
     if (ImGui::BeginMainMenuBar()) {
@@ -152,6 +155,11 @@ bool MenuBar::Build(SDL_Window* window, std::vector<InputEvent>& out) {
         open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
         BarHeight = static_cast<int>(ImGui::GetWindowSize().y);
         ImGui::EndMainMenuBar();
+    }
+    for (HostPanel* p : Panels) {
+        if (!p->Shown) continue;
+        p->Draw();
+        open = open || p->Shown;
     }
     const bool opened = open && !Open;
     // Closed: the keyboard goes back to the game, not to the bar's own navigation.

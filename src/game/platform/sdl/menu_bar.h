@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/platform/platform.h"
+#include "game/platform/sdl/panels.h"
 
 // An item of the window's own in the Game menu (sound, keys, help, ...): clicking it sets
 // `Clicked` for the window to act on; it never reaches the game.
@@ -46,6 +47,8 @@ public:
     // Shown in the Game menu above "終了", in the order added; the item must outlive the bar.
     // Its caption's glyphs must be in the bar's font (MenuCaptions).
     void AddHostItem(HostMenuItem* item) { HostItems.push_back(item); }
+    // Drawn over the picture while shown; a shown panel counts as an open menu.
+    void AddPanel(HostPanel* panel) { Panels.push_back(panel); }
     // Building the bar costs more than drawing it: only while it may look different.
     bool DueForBuild(Clock::time_point now) const;
     // Lays the bar out as it stands; clicked items go to `out`. True when a menu has just
@@ -60,6 +63,7 @@ public:
     void SetAutoHide(bool hide);
     // F10 or Alt: the first menu drops down, for the arrows, Enter and Esc.
     void OpenFirstMenu() { OpenFirstRequested = true; Touch(); }
+    // Closes the menus and the panels.
     void CloseMenus() { CloseRequested = true; Touch(); }
     bool Visible() const { return !AutoHide || Revealed; }
     // What the picture's layout leaves for the bar: nothing while it may hide.
@@ -80,6 +84,7 @@ private:
     ImVector<ImWchar> GlyphRanges;
     MenuState Menu;
     std::vector<HostMenuItem*> HostItems;
+    std::vector<HostPanel*> Panels;
     bool Open = false;
     bool OpenWhenDrawn = false;
     bool AutoHide = false;

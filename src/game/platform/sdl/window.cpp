@@ -121,6 +121,10 @@ private:
     SoundPlayer Sound;
     bool SoundTold = false;  // the one message about a missing device is out
     HostMenuItem SoundItem{"効果音", nullptr, true};
+    HostMenuItem KeysItem{"キー設定…"};
+    HostMenuItem HelpItem{"ヘルプ", "F1"};
+    HelpPanel Help;
+    KeysDialog KeysPanel;
     std::string SettingsFile;
     Settings Saved;          // as the file holds them
     std::string Written;     // the file's text as last read or written
@@ -190,6 +194,12 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     Bindings = Saved.Keys;
     SoundItem.Checked = Saved.Sound && !options.Mute;
     Bar.AddHostItem(&SoundItem);
+    Bar.AddHostItem(&KeysItem);
+    Bar.AddHostItem(&HelpItem);
+    Help.Keys = KeysPanel.Keys = &Keys;
+    KeysPanel.Bindings = &Bindings;
+    Bar.AddPanel(&Help);
+    Bar.AddPanel(&KeysPanel);
     if (SoundItem.Checked) StartSound();
     Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
 
@@ -241,6 +251,12 @@ void SdlWindow::StartSound() {
 }
 
 void SdlWindow::ActOnHostItems() {
+    if (std::exchange(KeysItem.Clicked, false)) KeysPanel.Shown = true;
+    if (std::exchange(HelpItem.Clicked, false)) Help.Shown = true;
+    if (std::exchange(KeysPanel.Changed, false)) {
+        Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
+        KeepSettings();
+    }
     if (std::exchange(SoundItem.Clicked, false)) {
         SoundItem.Checked = !SoundItem.Checked;
         Saved.Sound = SoundItem.Checked;
@@ -305,6 +321,17 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     if (down && k.repeat) return;  // the game sees a held key as held, not as taps
     const SDL_Scancode sc = k.keysym.scancode;
     if (sc >= SDL_NUM_SCANCODES) return;
+    if (down && Help.Shown) {
+        Help.Shown = false;  // any key closes the help, and does nothing else
+        Bar.Touch();
+        return;
+    }
+    if (down && KeysPanel.Shown && KeysPanel.TakeKey(k.keysym.sym)) return;
+    if (down && sc == SDL_SCANCODE_F1) {
+        Help.Shown = true;
+        Bar.Touch();
+        return;
+    }
     const bool alt = sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT;
     if (alt) {
         // Alt pressed and released alone opens the menus, as on a desktop.
@@ -428,6 +455,12 @@ void SdlWindow::HandleSdlEvent(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: HandleKey(e.key, e.type == SDL_KEYDOWN); break;
         case SDL_KEYMAPCHANGED: Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings); break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (Help.Shown) {
+                Help.Shown = false;
+                Bar.Touch();
+            }
+            break;
         case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:

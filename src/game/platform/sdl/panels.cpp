@@ -1,0 +1,140 @@
+#include "game/platform/sdl/panels.h"
+
+#include <imgui.h>
+
+#include "game/platform/platform.h"
+#include "game/platform/sdl/settings.h"
+
+namespace {
+
+constexpr float PanelWidth = 420;
+
+void CentreNextWindow() {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(PanelWidth, 0), ImGuiCond_Always);
+}
+
+struct PadRow {
+    const char* Button;
+    const char* Match;
+    const char* Menus;
+};
+
+constexpr PadRow PadRows[] = {
+    {"d-pad, left stick", "left, right", "arrows"},
+    {"south button (A)", "third key", "Space"},
+    {"east button (B)", "", "Shift"},
+    {"Back / Select", "", "Enter"},
+    {"shoulders", "", "Z / C"},
+    {"Start", "pause", ""},
+};
+
+}  // namespace
+
+std::string KeyNamesOf(const KeyMap& keys, uint8_t vk) {
+    std::string names;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        if (keys[sc] != vk) continue;
+        const char* name = SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc)));
+        if (!name || !*name) name = SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+        if (!name || !*name || names.find(name) != std::string::npos) continue;
+        names += (names.empty() ? "" : " / ") + std::string(name);
+    }
+    return names.empty() ? "(none)" : names;
+}
+
+void HelpPanel::Draw() {
+    CentreNextWindow();
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    if (!ImGui::Begin("Help (any key closes it)", nullptr, flags)) {
+        ImGui::End();
+        return;
+    }
+    size_t count = 0;
+    const BindableKey* bindable = BindableKeys(count);
+    if (ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg)) {
+        for (size_t i = 0; i < count && Keys; ++i) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(bindable[i].Label);
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(KeyNamesOf(*Keys, bindable[i].Vk).c_str());
+        }
+        ImGui::EndTable();
+    }
+    ImGui::Spacing();
+    ImGui::TextUnformatted("F7 title, Ctrl+Q quit, F10 or Alt menus, F11 fullscreen, F1 help");
+    ImGui::Spacing();
+    if (ImGui::BeginTable("pads", 3, ImGuiTableFlags_RowBg)) {
+        ImGui::TableSetupColumn("Pad");
+        ImGui::TableSetupColumn("In a match");
+        ImGui::TableSetupColumn("On the menus");
+        ImGui::TableHeadersRow();
+        for (const PadRow& r : PadRows) {
+            ImGui::TableNextRow();
+            for (const char* cell : {r.Button, r.Match, r.Menus}) {
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(cell);
+            }
+        }
+        ImGui::EndTable();
+    }
+    ImGui::End();
+}
+
+bool KeysDialog::TakeKey(SDL_Keycode key) {
+    if (Capturing < 0) return false;
+    size_t count = 0;
+    const BindableKey* bindable = BindableKeys(count);
+    if (key != SDLK_ESCAPE && Bindings) {
+        Bindings->Keys[bindable[Capturing].Vk] = {key};
+        Changed = true;
+    }
+    Capturing = -1;
+    return true;
+}
+
+void KeysDialog::Draw() {
+    CentreNextWindow();
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    bool open = true;
+    if (!ImGui::Begin("Keys", &open, flags)) {
+        ImGui::End();
+        return;
+    }
+    size_t count = 0;
+    const BindableKey* bindable = BindableKeys(count);
+    if (ImGui::BeginTable("bindings", 3, ImGuiTableFlags_RowBg)) {
+        for (size_t i = 0; i < count && Keys && Bindings; ++i) {
+            const uint8_t vk = bindable[i].Vk;
+            ImGui::PushID(static_cast<int>(i));
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(bindable[i].Label);
+            ImGui::TableNextColumn();
+            if (Capturing == static_cast<int>(i)) {
+                ImGui::TextUnformatted("press a key (Esc: keep)");
+            } else {
+                ImGui::TextUnformatted(KeyNamesOf(*Keys, vk).c_str());
+            }
+            ImGui::TableNextColumn();
+            if (ImGui::SmallButton("Change")) Capturing = static_cast<int>(i);
+            ImGui::SameLine();
+            if (ImGui::SmallButton("Default") && !Bindings->Keys[vk].empty()) {
+                Bindings->Keys[vk].clear();
+                Changed = true;
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    if (ImGui::Button("Close")) open = false;
+    ImGui::End();
+    if (!open) {
+        Shown = false;
+        Capturing = -1;
+    }
+}
