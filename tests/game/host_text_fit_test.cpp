@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "game/platform/sdl/fonts.h"
-#include "game/platform/sdl/text_fit.h"
+#include "game/platform/text_fit.h"
 #include "support/test_support.h"
 
 namespace {

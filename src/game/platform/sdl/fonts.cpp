@@ -9,10 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <unordered_map>
 
-#include "game/platform/sdl/text_fit.h"
+#include "game/platform/fitted_glyphs.h"
+#include "game/platform/text_fit.h"
 
 namespace {
 
@@ -24,7 +23,6 @@ constexpr char32_t SymbolProbe[] = {U'！', U'←', U'↓'};
 
 // Points are at 96 dpi, as the game's surfaces were laid out.
 constexpr unsigned FontDpi = 96;
-constexpr int LargestSize = 255;
 
 std::string StringOf(FcPattern* p, const char* object) {
     FcChar8* s = nullptr;
@@ -90,36 +88,11 @@ std::optional<FontFace> MatchBoldFace(const FontFace& regular) {
     return bold;
 }
 
-// Share of its natural width a text is drawn at, in thousandths.
-constexpr int WholeWidth = 1000;
-// Narrower than this a text stops being readable; it is left to overflow instead.
-constexpr int NarrowestWidth = 550;
-constexpr int WidthStep = 10;
-
-struct CachedGlyph {
-    Glyph G;
-    std::vector<uint8_t> Coverage;
-};
-
 // Nothing to draw with: every glyph is empty, and the game still runs.
 struct NoGlyphs : GlyphSource {
     Glyph Empty;
     const Glyph& GetGlyph(char32_t, int, bool) override { return Empty; }
 };
-
-// Decodes well-formed UTF-8 (the game's own literals); a stray byte counts as itself.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + static_cast<size_t>(n) > s.size()) {
-        ++i;
-        return b;
-    }
-    char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
-    for (int k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += static_cast<size_t>(n);
-    return c;
-}
 
 // One face opened by FreeType; `Embolden` when fontconfig had no real bold for it.
 struct OpenFace {
@@ -127,7 +100,7 @@ struct OpenFace {
     bool Embolden = false;
 };
 
-class FreeTypeGlyphs : public GlyphSource {
+class FreeTypeGlyphs : public FittedGlyphs {
 public:
     FreeTypeGlyphs() = default;
     ~FreeTypeGlyphs() override {
@@ -159,42 +132,6 @@ public:
         return true;
     }
 
-    void BeginText(std::string_view utf8, int sizePoints, bool bold, int x) override {
-        Share = WholeWidth;
-        if (sizePoints < 1 || sizePoints > LargestSize) return;
-        const int room = RoomOfText(utf8, sizePoints, bold, x);
-        if (room <= 0) return;  // wholly outside the picture: nobody sees it
-        const std::string key = std::string(utf8) + '\0' + std::to_string(sizePoints) + (bold ? "b" : "") + '@' +
-                                std::to_string(room);
-        auto it = Shares.find(key);
-        if (it != Shares.end()) {
-            Share = it->second;
-            return;
-        }
-        // Just narrow enough: glyph widths are whole pixels, so the fit is found by trying.
-        int share = WholeWidth;
-        while (share > NarrowestWidth && InkWidth(utf8, sizePoints, bold, share) > room) share -= WidthStep;
-        Shares.emplace(key, share);
-        Share = share;
-    }
-
-    const Glyph& GetGlyph(char32_t codepoint, int sizePoints, bool bold) override {
-        return GlyphAt(codepoint, sizePoints, bold, Share);
-    }
-
-    // How far the ink of a text reaches from its pen start, at a share of its width.
-    int InkWidth(std::string_view utf8, int sizePoints, bool bold, int share) {
-        int pen = 0, right = 0;
-        for (size_t i = 0; i < utf8.size();) {
-            const Glyph& g = GlyphAt(NextCodePoint(utf8, i), sizePoints, bold, share);
-            if (g.Width > 0) right = std::max(right, pen + g.OffsetX + g.Width);
-            pen += g.Advance;
-        }
-        return right;
-    }
-
-    int CurrentShare() const { return Share; }
-
 private:
     bool OpenOne(const FontFace& face, bool embolden, OpenFace& out) {
         FT_Face f = nullptr;
@@ -202,17 +139,6 @@ private:
         out.Face = f;
         out.Embolden = embolden;
         return true;
-    }
-
-    const Glyph& GlyphAt(char32_t codepoint, int sizePoints, bool bold, int share) {
-        if (sizePoints < 1 || sizePoints > LargestSize || codepoint > 0x10FFFF) return Empty;
-        const uint64_t key = static_cast<uint64_t>(codepoint) | static_cast<uint64_t>(sizePoints) << 21 |
-                             static_cast<uint64_t>(bold) << 29 | static_cast<uint64_t>(share) << 30;
-        auto it = Cache.find(key);
-        if (it != Cache.end()) return it->second->G;
-        auto cached = std::make_unique<CachedGlyph>();
-        Render(codepoint, sizePoints, bold, share, *cached);
-        return Cache.emplace(key, std::move(cached)).first->second->G;
     }
 
     // The designed ascent (OS/2's typographic one): some faces give a much taller line
@@ -232,7 +158,7 @@ private:
         return true;
     }
 
-    void Render(char32_t codepoint, int sizePoints, bool bold, int share, CachedGlyph& out) {
+    void Render(char32_t codepoint, int sizePoints, bool bold, int share, CachedGlyph& out) override {
         OpenFace& main = bold ? Bold : Regular;
         OpenFace* from = &main;
         FT_UInt index = main.Face ? FT_Get_Char_Index(main.Face, codepoint) : 0;
@@ -280,10 +206,6 @@ private:
 
     FT_Library Library = nullptr;
     OpenFace Regular, Bold, SymbolsRegular, SymbolsBold;
-    int Share = WholeWidth;
-    std::unordered_map<std::string, int> Shares;
-    std::unordered_map<uint64_t, std::unique_ptr<CachedGlyph>> Cache;
-    Glyph Empty;
 };
 
 }  // namespace
@@ -345,11 +267,11 @@ std::unique_ptr<GlyphSource> CreateGlyphSourceFromFace(const FontFace& face, std
 
 bool MeasureFittedText(GlyphSource& glyphs, std::string_view utf8, int sizePoints, bool bold, int x,
                        TextWidths& out) {
-    auto* fitted = dynamic_cast<FreeTypeGlyphs*>(&glyphs);
+    auto* fitted = dynamic_cast<FittedGlyphs*>(&glyphs);
     if (!fitted) return false;
     fitted->BeginText(utf8, sizePoints, bold, x);
-    out.Share = fitted->CurrentShare() / static_cast<double>(WholeWidth);
-    out.Natural = fitted->InkWidth(utf8, sizePoints, bold, WholeWidth);
+    out.Share = fitted->CurrentShare() / static_cast<double>(FittedGlyphs::WholeWidth);
+    out.Natural = fitted->InkWidth(utf8, sizePoints, bold, FittedGlyphs::WholeWidth);
     out.Drawn = fitted->InkWidth(utf8, sizePoints, bold, fitted->CurrentShare());
     out.Room = RoomOfText(utf8, sizePoints, bold, x);
     return true;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "game/platform/sdl/text_fit.h"
+#include "game/platform/fitted_glyphs.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -15,12 +15,6 @@ namespace {
 
 // Points are at 96 dpi, as the game's surfaces were laid out.
 constexpr double PixelsPerPoint = 96.0 / 72.0;
-constexpr int LargestSize = 255;
-// The desktop's narrowing: a share of the natural width in thousandths, tried in steps
-// down to the narrowest that stays readable.
-constexpr int WholeWidth = 1000;
-constexpr int NarrowestWidth = 550;
-constexpr int WidthStep = 10;
 
 struct Face {
     std::vector<uint8_t> Bytes;
@@ -37,25 +31,6 @@ struct Face {
     }
 };
 
-struct CachedGlyph {
-    Glyph G;
-    std::vector<uint8_t> Coverage;
-};
-
-// Decodes well-formed UTF-8 (the game's own literals); a stray byte counts as itself.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (i + static_cast<size_t>(n) > s.size()) {
-        ++i;
-        return b;
-    }
-    char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
-    for (int k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += static_cast<size_t>(n);
-    return c;
-}
-
 // Whole pixels per em, as FreeType sizes a face for the desktop.
 int PixelsPerEm(int sizePoints) { return static_cast<int>(std::lround(sizePoints * PixelsPerPoint)); }
 
@@ -70,55 +45,12 @@ int AscentPixels(const stbtt_fontinfo& f, int ppem) {
     return static_cast<int>(std::ceil(ascent * static_cast<double>(stbtt_ScaleForMappingEmToPixels(&f, static_cast<float>(ppem)))));
 }
 
-class TrueTypeGlyphs : public GlyphSource {
+class TrueTypeGlyphs : public FittedGlyphs {
 public:
     Face Regular, Bold, SymbolsRegular, SymbolsBold;
 
-    void BeginText(std::string_view utf8, int sizePoints, bool bold, int x) override {
-        Share = WholeWidth;
-        if (sizePoints < 1 || sizePoints > LargestSize) return;
-        const int room = RoomOfText(utf8, sizePoints, bold, x);
-        if (room <= 0) return;  // wholly outside the picture: nobody sees it
-        const std::string key = std::string(utf8) + '\0' + std::to_string(sizePoints) + (bold ? "b" : "") + '@' +
-                                std::to_string(room);
-        auto it = Shares.find(key);
-        if (it != Shares.end()) {
-            Share = it->second;
-            return;
-        }
-        int share = WholeWidth;
-        while (share > NarrowestWidth && InkWidth(utf8, sizePoints, bold, share) > room) share -= WidthStep;
-        Shares.emplace(key, share);
-        Share = share;
-    }
-
-    const Glyph& GetGlyph(char32_t codepoint, int sizePoints, bool bold) override {
-        return GlyphAt(codepoint, sizePoints, bold, Share);
-    }
-
-private:
-    int InkWidth(std::string_view utf8, int sizePoints, bool bold, int share) {
-        int pen = 0, right = 0;
-        for (size_t i = 0; i < utf8.size();) {
-            const Glyph& g = GlyphAt(NextCodePoint(utf8, i), sizePoints, bold, share);
-            if (g.Width > 0) right = std::max(right, pen + g.OffsetX + g.Width);
-            pen += g.Advance;
-        }
-        return right;
-    }
-
-    const Glyph& GlyphAt(char32_t codepoint, int sizePoints, bool bold, int share) {
-        if (sizePoints < 1 || sizePoints > LargestSize || codepoint > 0x10FFFF) return Empty;
-        const uint64_t key = static_cast<uint64_t>(codepoint) | static_cast<uint64_t>(sizePoints) << 21 |
-                             static_cast<uint64_t>(bold) << 29 | static_cast<uint64_t>(share) << 30;
-        auto it = Cache.find(key);
-        if (it != Cache.end()) return it->second->G;
-        auto cached = std::make_unique<CachedGlyph>();
-        Render(codepoint, sizePoints, bold, share, *cached);
-        return Cache.emplace(key, std::move(cached)).first->second->G;
-    }
-
-    void Render(char32_t codepoint, int sizePoints, bool bold, int share, CachedGlyph& out) {
+protected:
+    void Render(char32_t codepoint, int sizePoints, bool bold, int share, CachedGlyph& out) override {
         Face& main = bold ? Bold : Regular;
         if (!main.Open) return;
         Face* from = &main;
@@ -184,10 +116,6 @@ private:
         out.G.Coverage = out.Coverage.data();
     }
 
-    int Share = WholeWidth;
-    std::unordered_map<std::string, int> Shares;
-    std::unordered_map<uint64_t, std::unique_ptr<CachedGlyph>> Cache;
-    Glyph Empty;
 };
 
 struct NoGlyphs : GlyphSource {

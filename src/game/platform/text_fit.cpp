@@ -1,4 +1,4 @@
-#include "game/platform/sdl/text_fit.h"
+#include "game/platform/text_fit.h"
 
 #include "game/platform/surface.h"
 

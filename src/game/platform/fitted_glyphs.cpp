@@ -1,0 +1,62 @@
+#include "game/platform/fitted_glyphs.h"
+
+#include <algorithm>
+
+#include "game/platform/text_fit.h"
+
+namespace {
+constexpr int WidthStep = 10;
+}  // namespace
+
+char32_t NextTextCodePoint(std::string_view s, size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + static_cast<size_t>(n) > s.size()) {
+        ++i;
+        return b;
+    }
+    char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += static_cast<size_t>(n);
+    return c;
+}
+
+void FittedGlyphs::BeginText(std::string_view utf8, int sizePoints, bool bold, int x) {
+    Share = WholeWidth;
+    if (sizePoints < 1 || sizePoints > LargestSize) return;
+    const int room = RoomOfText(utf8, sizePoints, bold, x);
+    if (room <= 0) return;  // wholly outside the picture: nobody sees it
+    const std::string key =
+        std::string(utf8) + '\0' + std::to_string(sizePoints) + (bold ? "b" : "") + '@' + std::to_string(room);
+    auto it = Shares.find(key);
+    if (it != Shares.end()) {
+        Share = it->second;
+        return;
+    }
+    // Just narrow enough: glyph widths are whole pixels, so the fit is found by trying.
+    int share = WholeWidth;
+    while (share > NarrowestWidth && InkWidth(utf8, sizePoints, bold, share) > room) share -= WidthStep;
+    Shares.emplace(key, share);
+    Share = share;
+}
+
+int FittedGlyphs::InkWidth(std::string_view utf8, int sizePoints, bool bold, int share) {
+    int pen = 0, right = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const Glyph& g = GlyphAt(NextTextCodePoint(utf8, i), sizePoints, bold, share);
+        if (g.Width > 0) right = std::max(right, pen + g.OffsetX + g.Width);
+        pen += g.Advance;
+    }
+    return right;
+}
+
+const Glyph& FittedGlyphs::GlyphAt(char32_t codepoint, int sizePoints, bool bold, int share) {
+    if (sizePoints < 1 || sizePoints > LargestSize || codepoint > 0x10FFFF) return Empty;
+    const uint64_t key = static_cast<uint64_t>(codepoint) | static_cast<uint64_t>(sizePoints) << 21 |
+                         static_cast<uint64_t>(bold) << 29 | static_cast<uint64_t>(share) << 30;
+    auto it = Cache.find(key);
+    if (it != Cache.end()) return it->second->G;
+    auto cached = std::make_unique<CachedGlyph>();
+    Render(codepoint, sizePoints, bold, share, *cached);
+    return Cache.emplace(key, std::move(cached)).first->second->G;
+}
