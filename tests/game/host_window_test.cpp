@@ -5,14 +5,17 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "game/match.h"
 #include "game/platform/sdl/keymap.h"
 #include "game/platform/sdl/layout.h"
 #include "game/platform/sdl/settings.h"
 #include "game/platform/sdl/window.h"
+#include "game/script.h"
 #include "support/test_support.h"
 
 namespace {
@@ -586,6 +589,39 @@ TEST_F(HostWindow, HelpShowsOverThePictureHoldsTheGameAndAnyKeyClosesIt) {
     EXPECT_NEAR(greenShare(), before, 0.01);
     PushKey(SDL_SCANCODE_X, true);
     EXPECT_EQ(Describe(Poll()), "down 88; ");
+}
+
+// A real match in the window: the window losing the focus pauses it, and the recording
+// holds the pause as the game's own input.
+TEST_F(HostWindow, AMatchPausesWhenTheWindowLosesTheFocusAndTheRecordingHoldsIt) {
+    HeadlessGame game;
+    SetSingleGameSettings(game.G());
+    game.W().Host.Os = Window.get();
+    const std::string dir = MakeTempDir("focus");
+    game.W().Host.OutFolder = dir;
+    std::string error;
+    ASSERT_TRUE(ParseScript("30 state before.json\n150 state after.json\n151 close\n", game.Events, error)) << error;
+    game.W().Host.Playback = &game.Events;
+    ScriptRecorder recorder;
+    ASSERT_TRUE(OpenRecorder(recorder, dir + "/recorded.txt", error)) << error;
+    game.W().Host.Recorder = &recorder;
+    std::thread away([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // about wait 70
+        SDL_Event focus{};
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        SDL_PushEvent(&focus);
+    });
+    RunMatch(game.G(), game.W());
+    away.join();
+    ASSERT_TRUE(CloseRecorder(recorder));
+    auto read = [&](const std::string& name) {
+        std::ifstream in(dir + "/" + name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(read("before.json").find("\"Screen\":\"Match\""), std::string::npos);
+    EXPECT_NE(read("after.json").find("\"Screen\":\"Paused\""), std::string::npos) << "the match ran on";
+    EXPECT_NE(read("recorded.txt").find(" menu pause"), std::string::npos) << read("recorded.txt");
 }
 
 TEST(HostWindowless, NoDisplayGivesAClearError) {
