@@ -205,3 +205,18 @@ test("a match pauses when the page loses the focus", async () => {
   assert.equal(screens[screens.length - 1], "Paused");
   await page.close();
 });
+
+test("the drawing switches are remembered between visits, as the desktop's settings keep them", async () => {
+  const page = await browser.newPage();
+  await page.goto(server.url + "index.html?hold=1");
+  await page.evaluate(() => localStorage.setItem("korrivanround/settings", "wall = off\n"));
+  await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
+  // The remembered switch reaches the game as a click, and the menu shows the game's state.
+  await page.waitForFunction(() => !document.querySelectorAll(".item")[4].classList.contains("checked"), { timeout: 5000 });
+  await page.click(".menu:nth-child(2) > button");
+  await (await menuItem(page, "残像")).click();
+  await page.waitForFunction(() => localStorage.getItem("korrivanround/settings") === "shadow = off\ncircle = on\nwall = off\n",
+    { timeout: 5000 });
+  await page.evaluate(() => localStorage.removeItem("korrivanround/settings"));
+  await page.close();
+});

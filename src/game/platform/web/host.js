@@ -7,6 +7,9 @@
   const Width = 300, Height = 200;
   const FrameBytes = Width * Height * 4;
   const StoragePrefix = "korrivanround/";
+  // The drawing switches the page remembers, in the desktop's settings lines ("wall = off").
+  const SettingsKey = StoragePrefix + "settings";
+  const Switches = [["shadow", "ShadowChecked", 2], ["circle", "CircleChecked", 3], ["wall", "WallChecked", 4]];
   // The desktop's faces, served beside the module: the game's face, its bold, and the face
   // that lends the arrows and full-width punctuation.
   const FontFiles = [{ name: "Mplus1-Regular.otf", option: "--font" }, { name: "Mplus1-Bold.otf", option: "--bold-font" },
@@ -466,7 +469,42 @@
       document.addEventListener("pointerdown", (e) => { if (!this.bar.contains(e.target)) this.closeMenu(); });
     }
 
-    attach(run) { this.run = run; }
+    // A replayed script plays as recorded: the remembered switches are not clicked into it.
+    attach(run, replaying) {
+      this.run = run;
+      this.switchesDue = !replaying;
+    }
+
+    savedSwitches() {
+      const saved = { shadow: true, circle: true, wall: true };
+      let text = "";
+      try { text = window.localStorage.getItem(SettingsKey) || ""; } catch (e) { text = ""; }
+      for (const line of text.split("\n")) {
+        const m = /^\s*(shadow|circle|wall)\s*=\s*(on|off)\s*$/.exec(line);
+        if (m) saved[m[1]] = m[2] === "on";
+      }
+      return saved;
+    }
+
+    // The switches reach the game as clicks on their menu items, so that it starts as it was
+    // left; from then on what the menu shows is remembered.
+    keepSwitches(bits) {
+      const saved = this.savedSwitches();
+      const shown = {};
+      for (const [name, field] of Switches) shown[name] = !!(bits & MenuBits[field]);
+      if (this.switchesDue) {
+        this.switchesDue = false;
+        for (const [name, , item] of Switches) if (shown[name] !== saved[name]) this.push(Kind.Menu, item);
+        return;
+      }
+      if (this.run && this.run.events.some((e) => e[0] === Kind.Menu)) return;  // a click still on its way
+      if (Switches.every(([name]) => shown[name] === saved[name])) return;
+      try {
+        window.localStorage.setItem(SettingsKey, Switches.map(([name]) => `${name} = ${shown[name] ? "on" : "off"}\n`).join(""));
+      } catch (e) {
+        console.warn("korrivanround: the page's storage refused the drawing switches");
+      }
+    }
 
     // The game's clock: the page's, less the time menus held the game.
     gameClock() {
@@ -506,6 +544,7 @@
       this.context.putImageData(this.image, 0, 0);
       if (this.firstFrame === null) this.firstFrame = performance.now();
       if (this.presents) this.presents.push(performance.now());
+      if (this.run) this.keepSwitches(bits);
       if (bits !== this.menuBits) {
         this.menuBits = bits;
         this.items.gotitle.classList.toggle("disabled", !(bits & MenuBits.GotitleEnabled));
@@ -786,7 +825,7 @@
     if (watch && !screen) screen = new Screen(document.querySelector(".korrivanround"));
     const run = new Run(module, { args, files, persist: options.keepScores === false ? null : "hiscr.hsc" },
       watch ? screen : null);
-    if (watch) screen.attach(run);
+    if (watch) screen.attach(run, options.script !== undefined && options.script !== null);
     return run.start();
   }
 
