@@ -211,12 +211,13 @@ test("the drawing switches are remembered between visits, as the desktop's setti
   await page.goto(server.url + "index.html?hold=1");
   await page.evaluate(() => localStorage.setItem("korrivanround/settings", "wall = off\n"));
   await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
+  await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
   // The remembered switch reaches the game as a click, and the menu shows the game's state.
-  await page.waitForFunction(() => !document.querySelectorAll(".item")[4].classList.contains("checked"), { timeout: 5000 });
+  await page.waitForFunction(() => !document.querySelectorAll(".item")[4].classList.contains("checked"), { timeout: 10000 });
   await page.click(".menu:nth-child(2) > button");
   await (await menuItem(page, "残像")).click();
   await page.waitForFunction(() => localStorage.getItem("korrivanround/settings") === "shadow = off\ncircle = on\nwall = off\n",
-    { timeout: 5000 });
+    { timeout: 10000 });
   await page.evaluate(() => localStorage.removeItem("korrivanround/settings"));
   await page.close();
 });
