@@ -205,7 +205,10 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
 
     Bar.Start();
     // Hidden until its size is known: that depends on whether a window manager frames it.
-    Window = SDL_CreateWindow(Caption, 0, 0, SurfaceWidth, Bar.Height() + SurfaceHeight, SDL_WINDOW_HIDDEN);
+    // Resizable, so that window managers offer their maximise control (which means
+    // fullscreen here); any other size is letterboxed at a whole scale.
+    Window = SDL_CreateWindow(Caption, 0, 0, SurfaceWidth, Bar.Height() + SurfaceHeight,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!Window) {
         error = std::string("cannot create the window (") + SDL_GetError() + ")";
         return false;
@@ -221,6 +224,7 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     if (!scaleMessage.empty()) std::fprintf(stderr, "korrivanround: %s\n", scaleMessage.c_str());
     const int width = SurfaceWidth * scale, height = Bar.Height() + SurfaceHeight * scale;
     const WindowPlace place = PlaceWindow(usable.x, usable.y, usable.w, usable.h, width, height, decoration);
+    SDL_SetWindowMinimumSize(Window, SurfaceWidth, Bar.Height() + SurfaceHeight);
     SDL_SetWindowSize(Window, width, height);
     SDL_SetWindowPosition(Window, place.X, place.Y);
     SDL_ShowWindow(Window);
