@@ -129,6 +129,7 @@ private:
     Settings Saved;          // as the file holds them
     std::string Written;     // the file's text as last read or written
     bool SwitchesDue = false;  // the saved drawing switches are still to be asked for
+    bool Replaying = false;    // the switches follow a recording: they are not the player's
     bool SaveFailureTold = false;
     KeyBindings Bindings;
     KeyMap Keys{};
@@ -190,6 +191,7 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
         Written = FormatSettings(Saved);
         if (!message.empty()) std::fprintf(stderr, "korrivanround: %s\n", message.c_str());
         SwitchesDue = !options.Replaying;
+        Replaying = options.Replaying;
     }
     Bindings = Saved.Keys;
     SoundItem.Checked = Saved.Sound && !options.Mute;
@@ -289,6 +291,7 @@ void SdlWindow::KeepSettings() {
 // The saved drawing switches reach the game as clicks on their menu items, so that a
 // recording holds them and plays back the same.
 void SdlWindow::ApplySavedSwitches(const MenuState& menu) {
+    if (Replaying) return;
     if (SwitchesDue) {
         SwitchesDue = false;
         if (menu.ShadowChecked != Saved.Shadow) PushMenu(MenuItem::Shadow);
