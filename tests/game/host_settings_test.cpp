@@ -1,7 +1,9 @@
 // The settings file: what is written reads back the same, and damage costs only what it hits.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "game/platform/platform.h"
@@ -135,6 +137,44 @@ TEST(HostKeysDialog, KeysAreNamedAsTheLayoutLabelsThem) {
     EXPECT_EQ(KeyNamesOf(map, Vk::Shift), "Left Shift / Right Shift");
     EXPECT_EQ(KeyNamesOf(map, Vk::X), "(none)");
     EXPECT_FALSE(KeyNamesOf(map, Vk::Z).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The XDG folders: an absolute variable wins, anything else falls back under $HOME.
+TEST(HostSettings, SettingsAndInstalledScoresFollowTheXdgFolders) {
+    const std::string dir = MakeTempDir("xdg"), home = dir + "/home";
+    struct Case {
+        std::optional<std::string> Config, Data;  // empty: unset
+        std::string Settings, Scores;
+    };
+    const Case cases[] = {
+        {{}, {}, home + "/.config/korrivanround/settings", home + "/.local/share/korrivanround/hiscr.hsc"},
+        {"relative", "relative", home + "/.config/korrivanround/settings", home + "/.local/share/korrivanround/hiscr.hsc"},
+        {dir + "/cfg", dir + "/data", dir + "/cfg/korrivanround/settings", dir + "/data/korrivanround/hiscr.hsc"},
+    };
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto set = [](const char* name, const std::optional<std::string>& value) {
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    };
+    const auto savedHome = saved("HOME"), savedConfig = saved("XDG_CONFIG_HOME"), savedData = saved("XDG_DATA_HOME");
+    set("HOME", home);
+    for (const Case& c : cases) {
+        set("XDG_CONFIG_HOME", c.Config);
+        set("XDG_DATA_HOME", c.Data);
+        EXPECT_EQ(SettingsPath(), c.Settings);
+        EXPECT_EQ(InstalledScoresPath(), c.Scores);
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(c.Scores).parent_path())) << "made for " << c.Scores;
+    }
+    set("HOME", savedHome);
+    set("XDG_CONFIG_HOME", savedConfig);
+    set("XDG_DATA_HOME", savedData);
 }
 
 }  // namespace
