@@ -121,7 +121,8 @@ void DrawGlyphRow(Colour* row, const uint8_t* cover, int c, int n, int room, Col
 #define KORRIVAN_AVX2_GLYPHS 1
 // The same blend sixteen pixels at a time where the processor has AVX2: a byte shuffle puts
 // each pixel's coverage under its channels, so the same sums take a third of the steps.
-__attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t* cover, int n, Colour colour) {
+__attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colour* row, const uint8_t* cover16,
+                                                                             Colour colour) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
     const __m256i fg = _mm256_unpacklo_epi8(colours, zero);
@@ -132,42 +133,49 @@ __attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t
     // Coverage byte k of eight under the four bytes of pixel k (4 to 7 in the upper half).
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
                                             4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-    const bool plainColour = (colour >> 24) == 0;
-    int c = 0;
-    for (; c + 16 <= n; c += 16) {
-        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + c));
-        if (_mm_testz_si128(sixteen, sixteen)) continue;
-        auto* at = reinterpret_cast<__m256i*>(row + c);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(-1))) == 0xFFFF) {
-            _mm256_storeu_si256(at, colours);
-            _mm256_storeu_si256(at + 1, colours);
-            continue;
-        }
-        const __m256i pixelsA = _mm256_loadu_si256(at);
-        const __m256i pixelsB = _mm256_loadu_si256(at + 1);
-        if (!plainColour || !_mm256_testz_si256(_mm256_or_si256(pixelsA, pixelsB), fourth)) {
-            for (int k = c; k < c + 16; ++k) BlendPixel(row[k], colour, cover[k]);
-            continue;
-        }
-        for (int h = 0; h < 2; ++h) {
-            uint64_t eight;
-            std::memcpy(&eight, cover + c + 8 * h, sizeof eight);
-            const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
-            const __m256i pixels = h == 0 ? pixelsA : pixelsB;
-            const __m256i cLow = _mm256_unpacklo_epi8(bytes, zero), cHigh = _mm256_unpackhi_epi8(bytes, zero);
-            const __m256i vLow = _mm256_add_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(fg, cLow),
-                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), _mm256_sub_epi16(full, cLow))),
-                round);
-            const __m256i vHigh = _mm256_add_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(fg, cHigh),
-                                 _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), _mm256_sub_epi16(full, cHigh))),
-                round);
-            _mm256_storeu_si256(at + h, _mm256_packus_epi16(_mm256_mulhi_epu16(vLow, scale),
-                                                            _mm256_mulhi_epu16(vHigh, scale)));
-        }
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover16));
+    if (_mm_testz_si128(sixteen, sixteen)) return;
+    auto* at = reinterpret_cast<__m256i*>(row);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(-1))) == 0xFFFF) {
+        _mm256_storeu_si256(at, colours);
+        _mm256_storeu_si256(at + 1, colours);
+        return;
     }
-    DrawGlyphRow(row, cover, c, n, n, colour);
+    const __m256i pixelsA = _mm256_loadu_si256(at);
+    const __m256i pixelsB = _mm256_loadu_si256(at + 1);
+    if ((colour >> 24) != 0 || !_mm256_testz_si256(_mm256_or_si256(pixelsA, pixelsB), fourth)) {
+        for (int k = 0; k < 16; ++k) BlendPixel(row[k], colour, cover16[k]);
+        return;
+    }
+    for (int h = 0; h < 2; ++h) {
+        uint64_t eight;
+        std::memcpy(&eight, cover16 + 8 * h, sizeof eight);
+        const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
+        const __m256i pixels = h == 0 ? pixelsA : pixelsB;
+        const __m256i cLow = _mm256_unpacklo_epi8(bytes, zero), cHigh = _mm256_unpackhi_epi8(bytes, zero);
+        const __m256i vLow = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(fg, cLow),
+                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), _mm256_sub_epi16(full, cLow))),
+            round);
+        const __m256i vHigh = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(fg, cHigh),
+                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), _mm256_sub_epi16(full, cHigh))),
+            round);
+        _mm256_storeu_si256(at + h,
+                            _mm256_packus_epi16(_mm256_mulhi_epu16(vLow, scale), _mm256_mulhi_epu16(vHigh, scale)));
+    }
+}
+
+// Rows of at least sixteen pixels; the last few by a sixteen that overlaps the ones drawn,
+// their coverage taken away: bare coverage leaves a pixel as it is.
+__attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t* cover, int n, Colour colour) {
+    int c = 0;
+    for (; c + 16 <= n; c += 16) BlendSixteenAvx2(row + c, cover + c, colour);
+    if (c == n) return;
+    uint8_t last[16];
+    std::memcpy(last, cover + n - 16, sizeof last);
+    std::memset(last, 0, static_cast<size_t>(c - (n - 16)));
+    BlendSixteenAvx2(row + n - 16, last, colour);
 }
 #endif
 
