@@ -93,13 +93,13 @@ test("the menu bar has the desktop's captions, shortcuts and check marks; its cl
       li.querySelector(".shortcut").textContent, li.classList.contains("checked"), li.classList.contains("disabled")]),
   })));
   assert.deepEqual(menus, [
-    { caption: "ゲーム", items: [["タイトルへ戻る", "F7", false, true], ["終了", "Ctrl+Q", false, false]] },
+    { caption: "ゲーム", items: [["タイトルへ戻る", "F7", false, true], ["効果音", "", true, false], ["終了", "Ctrl+Q", false, false]] },
     { caption: "描画設定", items: [["残像", "", true, false], ["衝撃円", "", true, false], ["壁への衝撃", "", true, false]] },
   ]);
   await pause(300);
   await page.click(".menu:nth-child(2) > button");
   await (await menuItem(page, "衝撃円")).click();
-  await page.waitForFunction(() => !document.querySelectorAll(".item")[3].classList.contains("checked"));
+  await page.waitForFunction(() => !document.querySelectorAll(".item")[4].classList.contains("checked"));
   await pause(300);
   const dumps = await quit(page);
   assert.equal(dumps[0].DrawSettings, 7);
@@ -213,11 +213,39 @@ test("the drawing switches are remembered between visits, as the desktop's setti
   await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
   await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
   // The remembered switch reaches the game as a click, and the menu shows the game's state.
-  await page.waitForFunction(() => !document.querySelectorAll(".item")[4].classList.contains("checked"), { timeout: 10000 });
+  await page.waitForFunction(() => !document.querySelectorAll(".item")[5].classList.contains("checked"), { timeout: 10000 });
   await page.click(".menu:nth-child(2) > button");
   await (await menuItem(page, "残像")).click();
-  await page.waitForFunction(() => localStorage.getItem("korrivanround/settings") === "shadow = off\ncircle = on\nwall = off\n",
+  await page.waitForFunction(() => localStorage.getItem("korrivanround/settings") === "shadow = off\ncircle = on\nwall = off\nsound = on\n",
     { timeout: 10000 });
   await page.evaluate(() => localStorage.removeItem("korrivanround/settings"));
+  await page.close();
+});
+
+test("the game's sounds play through Web Audio once a key has woken them, as the desktop makes them", async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.sounded = [];
+    const make = AudioContext.prototype.createBuffer;
+    AudioContext.prototype.createBuffer = function (channels, length, rate) {
+      const buffer = make.call(this, channels, length, rate);
+      window.sounded.push(buffer);
+      return buffer;
+    };
+  });
+  await page.goto(server.url + "index.html?hold=1");
+  await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
+  await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
+  await pause(600);
+  const cdp = await page.createCDPSession();
+  await pressKey(cdp, "ArrowDown", "ArrowDown", 40);  // the title's cursor: the short "Cursor" tone
+  await page.waitForFunction(() => window.sounded.length > 0, { timeout: 10000 });
+  const [seconds, peak] = await page.evaluate(() => {
+    const b = window.sounded[0];
+    return [b.length / b.sampleRate, Math.max(...b.getChannelData(0).map(Math.abs))];
+  });
+  assert.ok(Math.abs(seconds - 0.03) < 0.001, `a ${seconds} s sound`);
+  // A square wave at volume 0.2 under the master volume, faded in and out.
+  assert.ok(peak > 0.01 && peak <= 0.2 * 0.22 + 1e-6, `peak ${peak}`);
   await page.close();
 });

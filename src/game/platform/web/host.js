@@ -52,6 +52,56 @@
   const FileMissing = -1, FileIsFolder = -2;
   const AllRights = 0xffffffffffffffffn;
 
+  // The desktop's sounds, a row per cue in the game's order of SoundCue kinds: the wave, the
+  // pitch it sweeps from and to (Hz), its volume and its length (s). Synthesised, no samples.
+  const CueSounds = [
+    ["noise", 900, 120, 1.0, 0.16], ["noise", 2500, 600, 0.45, 0.12], ["square", 300, 700, 0.35, 0.10],
+    ["triangle", 180, 90, 0.9, 0.14], ["square", 700, 90, 0.5, 0.45], ["triangle", 400, 1200, 0.5, 0.25],
+    ["square", 523, 523, 0.35, 0.30], ["square", 1046, 1046, 0.45, 0.35], ["sine", 1500, 1500, 0.4, 0.05],
+    ["square", 440, 220, 0.5, 0.60], ["triangle", 660, 990, 0.55, 0.50], ["square", 1200, 1200, 0.2, 0.03],
+    ["square", 800, 1600, 0.3, 0.08],
+  ];
+  // Louder than this the mix of several voices would clip.
+  const MasterVolume = 0.22;
+  const CueBytes = 8;
+
+  // The game's sounds through Web Audio, made sample by sample as the desktop makes them.
+  class Sound {
+    constructor() { this.context = null; this.on = true; }
+    // A browser lets a page sound only once the player has pressed a key or clicked.
+    wake() {
+      if (!this.context && window.AudioContext) {
+        try { this.context = new AudioContext(); } catch (e) { this.context = null; }
+      }
+      if (this.context && this.context.state === "suspended") this.context.resume().catch(() => {});
+    }
+    play(kind, loudness) {
+      const ctx = this.context, row = CueSounds[kind];
+      if (!this.on || !ctx || ctx.state !== "running" || !row) return;
+      const [wave, from, to, volume, seconds] = row;
+      const rate = ctx.sampleRate, length = Math.floor(seconds * rate);
+      const buffer = ctx.createBuffer(1, length, rate);
+      const out = buffer.getChannelData(0);
+      const loud = volume * Math.min(1, Math.max(0, loudness)) * MasterVolume;
+      let phase = 0, noise = 1;
+      for (let i = 0; i < length; ++i) {
+        const t = i / length, before = phase;
+        phase += (from + (to - from) * t) / rate;
+        // Noise held for one "cycle" of the pitch: the sweep colours it.
+        if (wave === "noise" && Math.floor(phase) !== Math.floor(before)) noise = (Math.imul(noise, 1664525) + 1013904223) >>> 0;
+        const p = phase - Math.floor(phase);
+        const sample = wave === "square" ? (p < 0.5 ? 1 : -1) : wave === "triangle" ? (p < 0.5 ? 4 * p - 1 : 3 - 4 * p)
+          : wave === "sine" ? Math.sin(2 * Math.PI * p) : (noise >>> 16) / 32768 - 1;
+        // A quick attack, then a fall to silence: no clicks at either end.
+        out[i] = sample * loud * Math.min(1, i / (0.004 * rate)) * (1 - t) * (1 - t);
+      }
+      const source = ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(ctx.destination);
+      source.start();
+    }
+  }
+
   class Exit { constructor(code) { this.code = code; } }
 
   // Files by normalised path ("a/b.json"); folders exist where a file is, and the root.
@@ -196,6 +246,12 @@
           for (let i = 0; i < n; ++i) b.set(this.events[i], i * 4);
           this.events.splice(0, n);
           return n;
+        },
+        play_sounds: (ptr, count) => {
+          if (!this.screen) return;
+          const v = this.view();
+          for (let i = 0; i < count; ++i)
+            this.screen.sound.play(v.getUint8(ptr + i * CueBytes), v.getFloat32(ptr + i * CueBytes + 4, true));
         },
         present: (ptr, bits) => {
           if (this.screen) this.screen.show(new Uint8ClampedArray(this.memory, ptr, FrameBytes), bits);
@@ -456,13 +512,16 @@
       this.released = [];      // what waits for the menus to let the game go on
       this.altAlone = false;   // Alt is down and nothing else was pressed with it
       this.highlight = -1;     // the item the arrows stand on in the open menu
+      this.sound = new Sound();
+      this.sound.on = this.savedSettings().sound;
       this.firstFrame = null;
       this.presents = null;  // times of the pictures shown, while measured
       this.buildMenus();
       this.fit();
       window.addEventListener("resize", () => this.fit());
       document.addEventListener("fullscreenchange", () => this.fit());
-      window.addEventListener("keydown", (e) => this.key(e, true));
+      window.addEventListener("keydown", (e) => { this.sound.wake(); this.key(e, true); });
+      window.addEventListener("pointerdown", () => this.sound.wake());
       window.addEventListener("keyup", (e) => this.key(e, false));
       window.addEventListener("blur", () => this.lostSight());
       document.addEventListener("visibilitychange", () => { if (document.hidden) this.lostSight(); });
@@ -475,12 +534,12 @@
       this.switchesDue = !replaying;
     }
 
-    savedSwitches() {
-      const saved = { shadow: true, circle: true, wall: true };
+    savedSettings() {
+      const saved = { shadow: true, circle: true, wall: true, sound: true };
       let text = "";
       try { text = window.localStorage.getItem(SettingsKey) || ""; } catch (e) { text = ""; }
       for (const line of text.split("\n")) {
-        const m = /^\s*(shadow|circle|wall)\s*=\s*(on|off)\s*$/.exec(line);
+        const m = /^\s*(shadow|circle|wall|sound)\s*=\s*(on|off)\s*$/.exec(line);
         if (m) saved[m[1]] = m[2] === "on";
       }
       return saved;
@@ -489,7 +548,7 @@
     // The switches reach the game as clicks on their menu items, so that it starts as it was
     // left; from then on what the menu shows is remembered.
     keepSwitches(bits) {
-      const saved = this.savedSwitches();
+      const saved = this.savedSettings();
       const shown = {};
       for (const [name, field] of Switches) shown[name] = !!(bits & MenuBits[field]);
       if (this.switchesDue) {
@@ -499,11 +558,26 @@
       }
       if (this.run && this.run.events.some((e) => e[0] === Kind.Menu)) return;  // a click still on its way
       if (Switches.every(([name]) => shown[name] === saved[name])) return;
+      this.keepSettings(shown);
+    }
+
+    keepSettings(shown) {
+      const lines = Switches.map(([name]) => `${name} = ${shown[name] ? "on" : "off"}\n`);
+      lines.push(`sound = ${this.sound.on ? "on" : "off"}\n`);
       try {
-        window.localStorage.setItem(SettingsKey, Switches.map(([name]) => `${name} = ${shown[name] ? "on" : "off"}\n`).join(""));
+        window.localStorage.setItem(SettingsKey, lines.join(""));
       } catch (e) {
-        console.warn("korrivanround: the page's storage refused the drawing switches");
+        console.warn("korrivanround: the page's storage refused the settings");
       }
+    }
+
+    toggleSound() {
+      this.closeMenu();
+      this.sound.on = !this.sound.on;
+      this.items.sound.classList.toggle("checked", this.sound.on);
+      const shown = {};
+      for (const [name, field] of Switches) shown[name] = !!(this.menuBits & MenuBits[field]);
+      this.keepSettings(shown);
     }
 
     // The game's clock: the page's, less the time menus held the game.
@@ -576,7 +650,11 @@
         li.innerHTML = '<span class="check"></span><span class="caption"></span><span class="shortcut"></span>';
         li.querySelector(".caption").textContent = caption;
         li.querySelector(".shortcut").textContent = shortcut || "";
-        li.addEventListener("click", () => { if (!li.classList.contains("disabled")) this.menuClick(item); });
+        // A game's item goes to the game; the page's own (sound) is a function.
+        li.addEventListener("click", () => {
+          if (li.classList.contains("disabled")) return;
+          if (typeof item === "function") item(); else this.menuClick(item);
+        });
         menu.querySelector("ul").appendChild(li);
         return li;
       };
@@ -592,10 +670,16 @@
       };
       const game = menu("ゲーム"), drawing = menu("描画設定");
       this.items = {};
+      const separator = () => {
+        const hr = document.createElement("li");
+        hr.className = "separator";
+        game.querySelector("ul").appendChild(hr);
+      };
       this.items.gotitle = entry(game, "タイトルへ戻る", "F7", Item.Gotitle);
-      const hr = document.createElement("li");
-      hr.className = "separator";
-      game.querySelector("ul").appendChild(hr);
+      separator();
+      this.items.sound = entry(game, "効果音", "", () => this.toggleSound());
+      this.items.sound.classList.toggle("checked", this.sound.on);
+      separator();
       this.items.end = entry(game, "終了", "Ctrl+Q", Item.End);
       this.items.shadow = entry(drawing, "残像", "", Item.Shadow);
       this.items.circle = entry(drawing, "衝撃円", "", Item.Circle);

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     auto w = std::make_unique<Form1>();
     InitForm(*w, &os, glyphs.get());
     w->Host.Scores.Path = o.ScoresPath;
+    w->Host.Listening = !o.Headless;  // a page somebody watches has sound
     if (!o.ScriptPath.empty()) {
         w->Host.Playback = &script;
         w->Host.EndWhenPlaybackEnds = o.Headless;

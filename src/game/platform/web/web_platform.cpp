@@ -1,5 +1,7 @@
 #include "game/platform/web/web_platform.h"
 
+#include <cstring>
+
 #define KORRIVAN_IMPORT(name) __attribute__((import_module("korrivan"), import_name(name)))
 
 extern "C" {
@@ -14,6 +16,8 @@ KORRIVAN_IMPORT("idle") void korrivan_idle(uint32_t ms, uint8_t* room, uint32_t 
 KORRIVAN_IMPORT("poll_events") uint32_t korrivan_poll_events(uint8_t* records, uint32_t capacity);
 // Shows 300 by 200 RGBA pixels and the menu bar's state.
 KORRIVAN_IMPORT("present") void korrivan_present(const uint32_t* rgba, uint32_t menuBits);
+// Sounds `count` cues of WebCueBytes each: [kind, 0, 0, 0, loudness as a little-endian float].
+KORRIVAN_IMPORT("play_sounds") void korrivan_play_sounds(const uint8_t* cues, uint32_t count);
 }
 
 namespace {
@@ -102,6 +106,16 @@ void WebPlatform::Present(const Surface& picMain, const MenuState& menu) {
         return;
     }
     ShowPicture(picMain, menu);
+}
+
+void WebPlatform::PlaySounds(const std::vector<SoundCue>& cues) {
+    if (VirtualClock || cues.empty()) return;
+    Cues.assign(cues.size() * WebCueBytes, 0);
+    for (size_t i = 0; i < cues.size(); ++i) {
+        Cues[i * WebCueBytes] = static_cast<uint8_t>(cues[i].Type);
+        std::memcpy(&Cues[i * WebCueBytes + 4], &cues[i].Loudness, sizeof(float));
+    }
+    korrivan_play_sounds(Cues.data(), static_cast<uint32_t>(cues.size()));
 }
 
 void WebPlatform::ShowPicture(const Surface& picMain, const MenuState& menu) {

@@ -21,6 +21,7 @@ constexpr size_t WebEventBytes = 4;
 // Whether a record from the page is an event the game takes; fills `out` when it is.
 bool DecodeWebEvent(const uint8_t* record, InputEvent& out);
 uint32_t WebMenuBits(const MenuState& menu);
+constexpr size_t WebCueBytes = 8;
 
 struct WebPlatform : Platform {
     // A virtual clock, as the desktop's --headless: the game runs as fast as it can, the
@@ -30,11 +31,13 @@ struct WebPlatform : Platform {
     uint32_t LastYield = 0;
     std::vector<uint32_t> Rgba;  // PicMain as the canvas takes it
     std::vector<uint8_t> Records;
+    std::vector<uint8_t> Cues;   // the sounds of one wait, as the page takes them
 
     uint32_t ReadClock() override;
     void Idle(uint32_t ms) override;
     void PollEvents(std::vector<InputEvent>& out) override;
     void Present(const Surface& picMain, const MenuState& menu) override;
+    void PlaySounds(const std::vector<SoundCue>& cues) override;
 
 private:
     void ShowPicture(const Surface& picMain, const MenuState& menu);
