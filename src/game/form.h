@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "game/game_state.h"
 #include "game/platform/platform.h"
 #include "game/platform/surface.h"
 #include "game/sound_cues.h"
@@ -35,6 +37,9 @@ struct Pictures {
     GlyphSource* Glyphs = nullptr;
 };
 
+// A frame of a loop that redraws every wait, drawn from the state as it was then.
+using FrameDrawing = std::function<void(const GameState&, Pictures&)>;
+
 // What the host around the game keeps: nothing in it decides the course of a match.
 struct HostSession {
     Platform* Os = nullptr;
@@ -60,6 +65,9 @@ struct HostSession {
     bool Listening = false;
     SoundWatch Heard;
     std::vector<SoundCue> Cues;  // scratch, reused every wait
+    // With no window: the latest frame nobody has looked at yet, and the state it shows.
+    FrameDrawing PendingFrame;
+    GameState PendingState;
 };
 
 struct Form1 {

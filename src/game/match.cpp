@@ -51,6 +51,12 @@ bool PauseMatch(GameState& g, Form1& w) {
     return false;
 }
 
+// A match frame covers the one before it whole (PicLogo only while an opening overlay shows),
+// so with no window it is drawn only when the next wait may look at it or leave the match, or
+// when it is the last "GO!" frame, whose mask on PicLogo the round end prints over. The last
+// frame of a match is always drawn.
+bool MatchFrameNeeded(const GameState& g, const Form1& w) { return g.StartCountdown == 1 || NextWaitMayLook(w); }
+
 Screen RunMatchFrames(GameState& g, Form1& w) {
     MatchLocals m;
     for (;;) {
@@ -72,17 +78,21 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
             for (int p = 0; p < 2; ++p)
                 if (g.StartCountdown < ReadyPhaseAbove && g.Players[p].Stocks < stocksBefore[p]) ++w.Host.Demo->Falls[p];
         }
+        const bool demoOver = w.Host.Demo && w.Host.Demo->FrameLimit && w.Host.Demo->Frames >= w.Host.Demo->FrameLimit;
+        const bool ends = demoOver || !MatchGoesOn(g);
         // Frames run again are not drawn, but for the opening's overlays, which build on each other.
         if (!w.Host.Replaying || g.StartCountdown > 0) {
-            DrawMatchFrame(g, w.Pics);
-            CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
+            if (ends || MatchFrameNeeded(g, w)) {
+                DrawMatchFrame(g, w.Pics);
+                CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
+            }
             RefreshMain(w);
         }
-        if (w.Host.Demo && w.Host.Demo->FrameLimit && w.Host.Demo->Frames >= w.Host.Demo->FrameLimit) {
+        if (demoOver) {
             RequestQuit(g, w);
             return Screen::Quit;
         }
-        if (!MatchGoesOn(g)) {
+        if (ends) {
             // Online, only a frame both sides' input confirms ends the match.
             if (w.Host.Online && !ConfirmOnlineFrame(g, w, m)) continue;
             return Screen::Match;  // on to the round end

@@ -36,6 +36,7 @@ void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
         case InputEvent::Kind::Shot:
         case InputEvent::Kind::State: {
             const bool shot = e.Type == InputEvent::Kind::Shot;
+            if (shot) ComposePendingFrame(w);
             std::string why;
             if (shot ? SavePng(w.Pics.PicMain, w.Host.OutFolder, e.Path, why)
                      : w.Host.Online ? WriteSessionStateJson(g, w, e.Path, why)
@@ -49,7 +50,57 @@ void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
     }
 }
 
+// An online session's events come from the other side too, so nothing can be told ahead.
+bool PicturesShown(const Form1& w) {
+    return w.Host.Os == nullptr || w.Host.Os->ShowsPictures() || w.Host.Online != nullptr;
+}
+
+bool MayLookOrLeave(const InputEvent& e) {
+    switch (e.Type) {
+        case InputEvent::Kind::KeyDown: return e.Key == Vk::Escape;
+        case InputEvent::Kind::PadDown: return e.Button == PadButton::Start;
+        // A pad plugged in brings the presses it had before with it.
+        case InputEvent::Kind::PadConnect: return true;
+        case InputEvent::Kind::Menu: return e.Item == MenuItem::Gotitle || e.Item == MenuItem::End;
+        case InputEvent::Kind::Close:
+        case InputEvent::Kind::Shot: return true;
+        case InputEvent::Kind::KeyUp:
+        case InputEvent::Kind::PadUp:
+        case InputEvent::Kind::PadDisconnect:
+        case InputEvent::Kind::State: return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void DrawLoopFrame(const GameState& g, Form1& w, FrameDrawing draw) {
+    if (PicturesShown(w)) {
+        draw(g, w.Pics);
+        return;
+    }
+    w.Host.PendingState = g;
+    w.Host.PendingFrame = std::move(draw);
+}
+
+void ComposePendingFrame(Form1& w) {
+    if (!w.Host.PendingFrame) return;
+    const FrameDrawing draw = std::move(w.Host.PendingFrame);
+    w.Host.PendingFrame = nullptr;
+    draw(w.Host.PendingState, w.Pics);
+}
+
+bool NextWaitMayLook(const Form1& w) {
+    if (PicturesShown(w)) return true;
+    if (w.Host.Playback == nullptr) return false;
+    const auto& events = w.Host.Playback->Events;
+    const uint32_t next = w.Host.WaitCount + 1;
+    size_t i = w.Host.PlaybackNext;
+    for (; i < events.size() && events[i].Wait <= next; ++i)
+        if (MayLookOrLeave(events[i].Event)) return true;
+    // The script running out may end the game there.
+    return i == events.size() && i > w.Host.PlaybackNext && w.Host.EndWhenPlaybackEnds;
+}
 
 void RequestQuit(GameState& g, Form1& w) {
     // No timer resolution was raised on this host, so there is none to restore.
@@ -121,16 +172,25 @@ bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int1
     const int length = tileWipe != 0 ? TileWipeLength : BannerLength;
     // A size of 0 would never reach the other end: such a transition plays no frames.
     if (stepSize == 0) return false;
+    // Each frame builds on the picture before it. While its tiles or its iris shrink, a frame
+    // covers the one before it whole, and that one need not be drawn.
+    ComposePendingFrame(w);
+    const ComposeOnReturn composeLast{w};
     const int first = stepSize > 0 ? 0 : length;
     for (int step = first; step >= 0 && step <= length; step += stepSize) {
         WaitFrame(g, w, 17);
         if (Abandoned(w)) return true;
-        if (tileWipe != 0) {
-            DrawTileWipeFrame(g, w.Pics, static_cast<int16_t>(step), kind);
-        } else {
-            DrawBannerFrame(g, w.Pics, static_cast<int16_t>(step), kind);
-        }
-        CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
+        if (step != first && !TransitionFrameCovers(tileWipe != 0, static_cast<int16_t>(step - stepSize),
+                                                    static_cast<int16_t>(step)))
+            ComposePendingFrame(w);
+        DrawLoopFrame(g, w, [tileWipe, kind, step](const GameState& s, Pictures& pics) {
+            if (tileWipe != 0) {
+                DrawTileWipeFrame(s, pics, static_cast<int16_t>(step), kind);
+            } else {
+                DrawBannerFrame(s, pics, static_cast<int16_t>(step), kind);
+            }
+            CopySurface(pics.PicMain, pics.PicBack, RasterOp::SrcCopy);
+        });
         RefreshMain(w);
         if (g.QuitRequested) return true;
     }

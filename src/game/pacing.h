@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "game/form.h"
 #include "game/platform/platform.h"
 
 struct GameState;
-struct Form1;
 
 // Returns once `ms` milliseconds have passed since LastTick, handling pending events
 // meanwhile (at least once), then stores a fresh clock reading in LastTick. The way
@@ -20,6 +20,21 @@ void HandlePendingEvents(GameState& g, Form1& w);
 // The menu item handlers.
 void HandleMenuClick(GameState& g, Form1& w, MenuItem item);
 void RequestQuit(GameState& g, Form1& w);
+
+// With a window every frame is drawn at once. With none, a loop whose every frame covers the
+// one before whole leaves its frame pending instead: it is drawn only when something needs it
+// (ComposePendingFrame: a shot, a transition building on it, the loop's end), or replaced by
+// the loop's next frame unseen.
+void DrawLoopFrame(const GameState& g, Form1& w, FrameDrawing draw);
+void ComposePendingFrame(Form1& w);
+// Composes the pending frame when the loop that left it returns, whichever way it returns.
+struct ComposeOnReturn {
+    Form1& W;
+    ~ComposeOnReturn() { ComposePendingFrame(W); }
+};
+// True when the host shows the pictures, or when a script event of the next wait may look at
+// them (a shot) or end the running loop (a pause, the menu, the close request).
+bool NextWaitMayLook(const Form1& w);
 
 // Plays a whole transition, one frame per wait; true when the caller must stop (quit, or
 // back to the title).

@@ -140,28 +140,33 @@ int ScoreCategory(const GameState& g) {
 }
 
 bool AnimateRoundScores(GameState& g, Form1& w) {
-    w.Pics.PicMain.FontBold = true;
     const std::string first = std::to_string(g.Players[0].Points) + " pts.";
     const std::string second = std::to_string(g.Players[1].Points) + " pts.";
+    // Each frame is composed anew from PicBack and the mask on PicLogo, which stay as they are
+    // until the last one.
     for (int f = 0; f <= 50; ++f) {
         WaitFrame(g, w, 16);
         if (Abandoned(w)) {
-            w.Pics.PicMain.FontBold = false;
+            ComposePendingFrame(w);
             return false;
         }
-        CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
-        const double y = std::nearbyint(f / 2.0 - 20);
-        PrintOnMain(w.Pics, first, 11, y, White, 16);
-        PrintOnMain(w.Pics, first, 9, y, White, 16);
-        PrintOnMain(w.Pics, first, 10, y, RGB(0, 0, 250), 16);
-        PrintOnMain(w.Pics, second, 201, y, White, 16);
-        PrintOnMain(w.Pics, second, 199, y, White, 16);
-        PrintOnMain(w.Pics, second, 200, y, RGB(250, 0, 0), 16);
-        if (f == 50) CopySurface(w.Pics.PicBack, w.Pics.PicMain, RasterOp::SrcCopy);
-        CopySurface(w.Pics.PicMain, w.Pics.PicLogo, RasterOp::SrcAnd);
+        DrawLoopFrame(g, w, [first, second, f](const GameState&, Pictures& pics) {
+            pics.PicMain.FontBold = true;
+            CopySurface(pics.PicMain, pics.PicBack, RasterOp::SrcCopy);
+            const double y = std::nearbyint(f / 2.0 - 20);
+            PrintOnMain(pics, first, 11, y, White, 16);
+            PrintOnMain(pics, first, 9, y, White, 16);
+            PrintOnMain(pics, first, 10, y, RGB(0, 0, 250), 16);
+            PrintOnMain(pics, second, 201, y, White, 16);
+            PrintOnMain(pics, second, 199, y, White, 16);
+            PrintOnMain(pics, second, 200, y, RGB(250, 0, 0), 16);
+            if (f == 50) CopySurface(pics.PicBack, pics.PicMain, RasterOp::SrcCopy);
+            CopySurface(pics.PicMain, pics.PicLogo, RasterOp::SrcAnd);
+            pics.PicMain.FontBold = false;
+        });
         RefreshMain(w);
     }
-    w.Pics.PicMain.FontBold = false;
+    ComposePendingFrame(w);
     ClearSurface(w.Pics.PicLogo);
     return true;
 }

@@ -41,6 +41,8 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
     uint8_t repeat = 1;
     uint8_t confirm = 15;
     PlayerRecord& com = g.Players[1];
+    // Every frame draws the whole setup screen anew.
+    const ComposeOnReturn composeLast{w};
     for (;;) {
         WaitFrame(g, w, 17);
         if (Abandoned(w)) return StopScreen(g, w);
@@ -92,7 +94,7 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
         }
         if (g.QuitRequested) return Screen::Quit;
         BuildStage(g);
-        DrawSingleGameSetup(g, w.Pics, page, 0);
+        DrawLoopFrame(g, w, [page](const GameState& s, Pictures& pics) { DrawSingleGameSetup(s, pics, page, 0); });
         RefreshMain(w);
     }
 }

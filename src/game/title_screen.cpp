@@ -78,6 +78,8 @@ Screen RunTitleScreen(GameState& g, Form1& w) {
     uint8_t recordsPage = 0;
     uint8_t repeat = 1;
     uint8_t confirm = 30;
+    // Every frame draws the whole title anew.
+    const ComposeOnReturn composeLast{w};
     for (;;) {
         WaitFrame(g, w, 17);
         if (Abandoned(w)) return StopScreen(g, w);
@@ -112,7 +114,9 @@ Screen RunTitleScreen(GameState& g, Form1& w) {
             repeat = 1;
         }
         if (g.QuitRequested) return Screen::Quit;
-        DrawTitleScreen(g, w.Pics, 0, 0, recordsPage);
+        DrawLoopFrame(g, w, [recordsPage](const GameState& s, Pictures& pics) {
+            DrawTitleScreen(s, pics, 0, 0, recordsPage);
+        });
         RefreshMain(w);
     }
 }

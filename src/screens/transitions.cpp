@@ -113,3 +113,12 @@ void DrawTileWipeFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t
     CopySurface(pics.PicBack, logo, RasterOp::SrcAnd);
     logo.FillColor = Black;
 }
+
+bool TransitionFrameCovers(bool tileWipe, int16_t before, int16_t step) {
+    if (tileWipe) {
+        // Past a shrink of 10 a tile's corners cross, and it grows again.
+        const int shrink = step / 10;
+        return shrink >= before / 10 && shrink <= 10;
+    }
+    return std::nearbyint(step / 1.8) <= std::nearbyint(before / 1.8);
+}

@@ -6,9 +6,11 @@
 struct HeadlessPlatform : Platform {
     uint32_t Now = 0;
     uint32_t Presents = 0;
+    bool ShowEveryPicture = false;  // compose every picture all the same, as a window would
 
     uint32_t ReadClock() override { return Now; }
     void Idle(uint32_t ms) override { Now += ms; }
     void PollEvents(std::vector<InputEvent>&) override {}
     void Present(const Surface&, const MenuState&) override { ++Presents; }
+    bool ShowsPictures() const override { return ShowEveryPicture; }
 };

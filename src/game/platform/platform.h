@@ -101,4 +101,7 @@ struct Platform {
     virtual void Present(const Surface& picMain, const MenuState& menu) = 0;
     // Sounds what the game did; a host without sound ignores it. It never changes the game.
     virtual void PlaySounds(const std::vector<SoundCue>& cues) { (void)cues; }
+    // False for a host that shows nobody the pictures and whose only events are a script's:
+    // the game then composes a picture only where a shot or a later picture needs it.
+    virtual bool ShowsPictures() const { return true; }
 };
