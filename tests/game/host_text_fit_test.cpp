@@ -101,6 +101,7 @@ TEST(TextFit, EveryTextPrintedInPlayIsListedAndFitsWhereItStands) {
     RecordingGlyphs recording(TestGlyphs());
     for (uint32_t seed : {1u, 2u}) {
         HeadlessGame game;
+        game.Os.ShowEveryPicture = true;  // every text printed, as in a window
         Pictures& p = game.W().Pics;
         for (Surface* s : {&p.PicMain, &p.PicBack, &p.PicLogo}) s->Glyphs = &recording;
         p.Glyphs = &recording;

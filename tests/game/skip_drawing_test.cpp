@@ -64,7 +64,8 @@ void PlayWhole(WatchedRun& run, const std::string& scriptText, const std::string
     run.Os.G = run.G.get();
     run.Os.W = run.W.get();
     InitForm(*run.W, &run.Os, &TestGlyphs());
-    run.W->Host.ScoresPath = dir + "/hiscr.hsc";
+    run.W->Host.Scores.Path = dir + "/hiscr.hsc";
+    run.W->Host.OutFolder = dir;
     run.W->Host.Playback = &run.Events;
     run.W->Host.EndWhenPlaybackEnds = true;
     DemoStats stats;
@@ -113,13 +114,13 @@ std::vector<std::pair<uint32_t, std::string>> MashedEvents(const MashCase& c, ui
 
 // Shots now and then, more often on the short screens between matches (screens: by wait).
 void AddShots(std::vector<std::pair<uint32_t, std::string>>& events, const std::vector<std::string>& screens,
-              uint32_t seed, const std::string& dir) {
+              uint32_t seed) {
     std::mt19937 pick(seed);
     for (uint32_t wait = 1; wait <= screens.size(); ++wait) {
         const std::string& screen = screens[wait - 1];
         const bool long_ = screen == "Match" || screen == "Title" || screen == "SingleGameSetup" || screen == "Paused";
         if (pick() % (long_ ? 200 : 5) == 0)
-            events.emplace_back(wait, "shot " + dir + "/" + std::to_string(wait) + ".png");
+            events.emplace_back(wait, "shot " + std::to_string(wait) + ".png");
     }
 }
 
@@ -164,7 +165,7 @@ TEST_P(SkipDrawing, WholeMashedGameGivesTheSameStatesAndShots) {
     WatchedRun runs[2];
     for (int r = 0; r < 2; ++r) {
         auto withShots = events;
-        AddShots(withShots, survey.Os.Screens, seed, dirs[r]);
+        AddShots(withShots, survey.Os.Screens, seed);
         ASSERT_NO_FATAL_FAILURE(PlayWhole(runs[r], ScriptText(withShots, seed), dirs[r], r == 0, c.Demo));
     }
     ASSERT_TRUE(survey.Os.Fingerprints == runs[1].Os.Fingerprints) << "a shot changed the course of the game";
@@ -178,7 +179,7 @@ TEST_P(SkipDrawing, WholeMashedGameGivesTheSameStatesAndShots) {
     int shots = 0;
     for (const ScriptEvent& e : runs[0].Events.Events) {
         if (e.Event.Type != InputEvent::Kind::Shot) continue;
-        const std::string name = e.Event.Path.substr(dirs[0].size());
+        const std::string name = "/" + e.Event.Path;
         const std::string a = ReadFile(dirs[0] + name);
         ASSERT_FALSE(a.empty()) << name;
         ASSERT_TRUE(a == ReadFile(dirs[1] + name)) << "the shot at wait " << e.Wait << " differs";
