@@ -19,6 +19,7 @@
 #include "game/platform/sdl/settings.h"
 #include "game/platform/sdl/window.h"
 #include "game/script.h"
+#include "game/synctest.h"
 #include "online/session.h"
 
 namespace {
@@ -210,6 +211,11 @@ int main(int argc, char** argv) {
         w->Host.Playback = &script;
         w->Host.EndWhenPlaybackEnds = cl.Headless && !cl.Demo;
     }
+    Synctest synctest;
+    if (cl.Synctest) {
+        synctest.Depth = static_cast<uint8_t>(cl.Synctest);
+        w->Host.SyncCheck = &synctest;
+    }
     DemoStats demo;
     if (cl.Demo) {
         demo.FrameLimit = cl.Frames;
@@ -239,5 +245,8 @@ int main(int argc, char** argv) {
             outputsWritten = false;
         }
     }
+    // A synctest that found a difference has said where; its run ends apart.
+    if (synctest.Failed) return 3;
+    if (cl.Synctest && cl.Headless) std::printf("synctest checked %llu frames\n", static_cast<unsigned long long>(synctest.Checked));
     return outputsWritten ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "scores/high_scores.h"
 
 struct OnlinePlay;
+struct Synctest;
 struct Script;
 struct ScriptRecorder;
 
@@ -49,6 +50,7 @@ struct HostSession {
     ScriptRecorder* Recorder = nullptr;
     DemoStats* Demo = nullptr;
     OnlinePlay* Online = nullptr;   // the session with another player's copy, while it lasts
+    Synctest* SyncCheck = nullptr;  // --synctest: every match frame also run again from a few back
 
     uint32_t WaitCount = 0;         // waits made so far; scripts number them from 1
     const char* ScreenName = "StartUp";

@@ -1,6 +1,7 @@
 #include "game/match.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "ai/computer.h"
@@ -11,6 +12,7 @@
 #include "game/pacing.h"
 #include "game/random.h"
 #include "game/round_end.h"
+#include "game/synctest.h"
 #include "physics/collision.h"
 #include "physics/impact_groups.h"
 #include "physics/movement.h"
@@ -59,6 +61,7 @@ bool MatchFrameNeeded(const GameState& g, const Form1& w) { return g.StartCountd
 
 Screen RunMatchFrames(GameState& g, Form1& w) {
     MatchLocals m;
+    if (w.Host.SyncCheck) ClearSynctest(*w.Host.SyncCheck);
     for (;;) {
         // Online, a frame may start over from an earlier one (see online_play.h).
         if (w.Host.Online) PrepareOnlineFrame(g, w, m);
@@ -72,7 +75,13 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
         }
         const FighterKeys keys = ReadFighterKeys(w.Keys);
         const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};
+        if (w.Host.SyncCheck) KeepSynctestFrame(*w.Host.SyncCheck, g, m, w.Keys, keys);
         StepMatchFrame(g, m, keys);
+        if (w.Host.SyncCheck && !CheckSynctestFrame(*w.Host.SyncCheck, g, m, w)) {
+            std::fprintf(stderr, "korrivanround: %s\n", w.Host.SyncCheck->Message.c_str());
+            RequestQuit(g, w);
+            return Screen::Quit;
+        }
         if (w.Host.Demo) {
             ++w.Host.Demo->Frames;
             for (int p = 0; p < 2; ++p)
@@ -80,8 +89,9 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
         }
         const bool demoOver = w.Host.Demo && w.Host.Demo->FrameLimit && w.Host.Demo->Frames >= w.Host.Demo->FrameLimit;
         const bool ends = demoOver || !MatchGoesOn(g);
-        // Frames run again are not drawn, but for the opening's overlays, which build on each other.
-        if (!w.Host.Replaying || g.StartCountdown > 0) {
+        // Frames an online match runs again are not shown: the present frame covers them whole.
+        // A match's last frame is, for the round end builds on it.
+        if (!w.Host.Replaying || ends) {
             if (ends || MatchFrameNeeded(g, w)) {
                 DrawMatchFrame(g, w.Pics);
                 CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);

@@ -277,6 +277,7 @@ void TradeSessionEvents(GameState& g, Form1& w) {
         if (op.InMatch && !op.Frames.empty() && op.Frames.back().Wait == wait) {
             op.Frames.back().Predicted = !known;
             if (!known) ++op.Rollback.PredictedFrames;
+            if (fresh) ++op.Rollback.MatchFrames;
         }
         // A state file shows its wait as both sides play it: nothing before it is a guess.
         if (known && !doomed && CountPredicted(op) == 0) {

@@ -42,6 +42,7 @@ struct PredictedFrame {
 struct RollbackStats {
     uint64_t Rollbacks = 0;
     uint64_t PredictedFrames = 0;
+    uint64_t MatchFrames = 0;      // match frames run for the first time
     std::vector<uint16_t> Depths;  // frames run again, by rollback
     uint64_t LongestReplayUs = 0;  // the longest re-simulation, wall clock
     uint64_t WindowStalls = 0;     // frames that waited because 8 were predicted already

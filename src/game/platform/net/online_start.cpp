@@ -17,18 +17,20 @@ void PrintSessionFigures(const OnlinePlay& op, const Form1& w) {
     const SessionStats& s = op.Link.Stats;
     const Session& l = op.Link;
     std::printf("session waits %u stalled %llu stalled_ms %llu sent %llu bytes %llu received %llu bytes %llu "
-                "dropped %llu rtt %u delay %u lockstep %u predicted %llu rollbacks %llu window_stalls %llu "
-                "longest_replay_us %llu\n",
+                "dropped %llu rtt %u delay %u lockstep %u match_frames %llu predicted %llu rollbacks %llu "
+                "window_stalls %llu longest_replay_us %llu seconds %.1f\n",
                 w.Host.WaitCount, static_cast<unsigned long long>(s.StalledWaits),
                 static_cast<unsigned long long>(s.StalledMs), static_cast<unsigned long long>(s.PacketsSent),
                 static_cast<unsigned long long>(s.BytesSent), static_cast<unsigned long long>(s.PacketsReceived),
                 static_cast<unsigned long long>(s.BytesReceived),
                 static_cast<unsigned long long>(s.Malformed + s.Oversized + s.OutOfWindow + s.Foreign),
                 l.RoundTrips.empty() ? 0u : l.RoundTrips.back(), l.InputDelay, l.LockstepDelay,
+                static_cast<unsigned long long>(op.Rollback.MatchFrames),
                 static_cast<unsigned long long>(op.Rollback.PredictedFrames),
                 static_cast<unsigned long long>(op.Rollback.Rollbacks),
                 static_cast<unsigned long long>(op.Rollback.WindowStalls),
-                static_cast<unsigned long long>(op.Rollback.LongestReplayUs));
+                static_cast<unsigned long long>(op.Rollback.LongestReplayUs),
+                (l.Link->Now() - s.FirstMs) / 1000.0);
     // One line of the depths, for the measurement script's median and percentiles.
     std::printf("rollback depths");
     for (uint16_t d : op.Rollback.Depths) std::printf(" %u", d);
@@ -86,6 +88,6 @@ int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOp
     }
     std::fprintf(stderr, "korrivanround: connected; the input delay is %u frames\n", op.Link.InputDelay);
     RunGame(g, w, first);
-    if (headless) PrintSessionFigures(op, w);
+    PrintSessionFigures(op, w);
     return op.Link.Ended == SessionEnd::Desync || op.Link.Ended == SessionEnd::Lost ? 3 : 0;
 }
