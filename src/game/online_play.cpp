@@ -18,6 +18,8 @@
 namespace {
 
 constexpr uint64_t FingerprintSeed = 20261220;
+constexpr uint32_t FrameMs = 17;
+constexpr uint32_t TimeCheckEvery = 30;  // frames between two checks of the time against the peer
 constexpr int FingerprintFrames = 600;
 
 bool EndsSession(const Form1& w, const InputEvent& e) {
@@ -126,6 +128,21 @@ bool SettlePredictions(OnlinePlay& op, GameState& g, Form1& w, MatchLocals* m, u
         else if (present == wait) RecordWaitState(s, wait, g);
     }
     return false;
+}
+
+// The side that runs ahead of the other waits a frame now and then, so that the two stay within
+// a frame or two of each other and neither drifts into constant rollbacks. The other side is
+// at its latest input's wait less its input delay, plus half a round trip since it was sent.
+void KeepTimeWithPeer(Form1& w, OnlinePlay& op, uint32_t wait) {
+    const Session& s = op.Link;
+    if (wait < op.NextTimeCheck || s.RoundTrips.empty() || !w.Host.Os) return;
+    op.NextTimeCheck = wait + TimeCheckEvery;
+    std::vector<uint32_t> rtts = s.RoundTrips;
+    std::nth_element(rtts.begin(), rtts.begin() + rtts.size() / 2, rtts.end());
+    const int64_t peerAt = static_cast<int64_t>(s.RemoteNext) - 1 - s.InputDelay + rtts[rtts.size() / 2] / 2 / FrameMs;
+    if (static_cast<int64_t>(wait) - peerAt < 2) return;
+    w.Host.Os->Idle(FrameMs);
+    ++op.Rollback.TimeSyncWaits;
 }
 
 // The state of the wait the two games parted at, and the session so far, into the --out folder.
@@ -254,6 +271,7 @@ void TradeSessionEvents(GameState& g, Form1& w) {
         const bool fresh = wait > op.Reached;
         w.Host.Replaying = !fresh;
         if (fresh) {
+            if (op.InMatch) KeepTimeWithPeer(w, op, wait);
             op.Reached = wait;
             CommitLocalInput(s, wait, op.InMatch ? s.InputDelay : s.LockstepDelay);
             if (op.ReplayStartUs) {

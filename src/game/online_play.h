@@ -46,6 +46,7 @@ struct RollbackStats {
     std::vector<uint16_t> Depths;  // frames run again, by rollback
     uint64_t LongestReplayUs = 0;  // the longest re-simulation, wall clock
     uint64_t WindowStalls = 0;     // frames that waited because 8 were predicted already
+    uint64_t TimeSyncWaits = 0;    // frames this side waited for the other to catch up
 };
 
 struct OnlinePlay {
@@ -65,6 +66,7 @@ struct OnlinePlay {
     std::vector<std::pair<uint32_t, std::string>> Dumps;  // state files asked for, by wait
     std::vector<InputEvent> Held;  // this side's own events that came while it waited
     uint64_t ReplayStartUs = 0;
+    uint32_t NextTimeCheck = 0;
     RollbackStats Rollback;
 };
 

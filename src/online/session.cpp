@@ -97,6 +97,7 @@ void CompareHashes(Session& s, uint32_t wait) {
     auto own = s.OwnHashes.find(wait);
     auto peer = s.PeerHashes.find(wait);
     if (own == s.OwnHashes.end() || peer == s.PeerHashes.end() || own->second == peer->second) return;
+    if (s.Ended != SessionEnd::None) return;  // the first difference found names the wait
     s.DesyncWait = wait;
     Packet bye;
     bye.Type = PacketType::Bye;
@@ -172,7 +173,7 @@ void TakePacket(Session& s, const Datagram& d) {
             break;
         case PacketType::Bye:
             if (p.Reason == static_cast<uint8_t>(ByeReason::Desync)) {
-                s.DesyncWait = p.Stamp;
+                if (s.Ended == SessionEnd::None) s.DesyncWait = p.Stamp;
                 End(s, SessionEnd::Desync, "the two games went apart after wait " + std::to_string(p.Stamp) + " (desync)");
             } else if (p.Reason == static_cast<uint8_t>(ByeReason::BackToTitle)) {
                 End(s, SessionEnd::PeerLeft, "the other player went back to the title; the session is over");

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -31,7 +32,7 @@ struct Side {
 
 // Plays one side to its end. No glyphs: two threads must not share one font cache.
 void PlaySide(Side& side, Transport& link, bool host, const std::string& script, const std::string& dir,
-              uint8_t inputDelay) {
+              uint8_t inputDelay, std::atomic<uint32_t>* joined = nullptr) {
     InitForm(*side.W, &side.Os, nullptr);
     side.W->Host.Scores.Path = dir + "/hiscr.hsc";
     if (!ParseScript(script, side.Events, side.Error)) return;
@@ -45,6 +46,7 @@ void PlaySide(Side& side, Transport& link, bool host, const std::string& script,
     StartOptions start;
     start.Seed = 4242;
     side.First = StartOnlineGame(*side.G, *side.W, side.Op, link, host, inputDelay, start, nullptr, 5000, side.Error);
+    if (joined) *joined = side.Op.Link.Token;
     if (side.First != Screen::Quit) RunGame(*side.G, *side.W, side.First);
     CloseRecorder(side.Recorder);
 }
@@ -215,13 +217,16 @@ TEST(Session, FiveSecondsOfSilenceEndTheSession) {
     }
 }
 
-// Datagrams that reach the joiner as if from the host, sent once the host is past wait 50.
+// Datagrams that reach the joiner as if from the host, sent as soon as the joiner has joined.
+// The link's delay holds the two games to a few hundred waits a second, so that wait 250 is
+// still ahead of both when they arrive.
 void PlayWithIntruder(Side (&sides)[2], const std::string (&dirs)[2], const std::function<void(Transport&, uint32_t)>& intrude) {
-    LinkEnds link = MakeLink({});
-    std::thread joiner([&] { PlaySide(sides[1], *link.Joiner, false, "400 close\n", dirs[1], 0); });
+    LinkEnds link = MakeLink({5, 0, 0, 0, 0, 1});
+    std::atomic<uint32_t> token{0};
+    std::thread joiner([&] { PlaySide(sides[1], *link.Joiner, false, "400 close\n", dirs[1], 0, &token); });
     std::thread intruder([&] {
-        while (sides[0].W->Host.WaitCount < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        intrude(*link.Host, sides[0].Op.Link.Token);
+        while (token == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        intrude(*link.Host, token);
     });
     PlaySide(sides[0], *link.Host, true, "1000 close\n", dirs[0], 2);
     intruder.join();
@@ -264,16 +269,21 @@ TEST(Session, AForgedInputIsFoundAsADesyncOnBothSides) {
     PlayWithIntruder(sides, dirs, [](Transport& t, uint32_t token) {
         t.Send(Lane::Inputs, EncodePacket(InputAt(token, 250, {3, static_cast<uint8_t>(MenuItem::Circle), 0})));
     });
+    // Hashes go out with the input, the latest each time: the first compared after the
+    // forged wait names it, or one a few waits later.
     for (int side = 0; side < 2; ++side) {
         const Session& s = sides[side].Op.Link;
+        const std::string wait = std::to_string(s.DesyncWait);
         EXPECT_EQ(s.Ended, SessionEnd::Desync);
-        EXPECT_EQ(s.DesyncWait, 250u);
-        EXPECT_NE(s.EndMessage.find("after wait 250"), std::string::npos) << s.EndMessage;
-        EXPECT_EQ(ReadStateDump(dirs[side] + "/desync-250.json")["Frame"], 250);
+        EXPECT_GE(s.DesyncWait, 250u);
+        EXPECT_LE(s.DesyncWait, 260u);
+        EXPECT_NE(s.EndMessage.find("after wait " + wait), std::string::npos) << s.EndMessage;
+        EXPECT_EQ(ReadStateDump(dirs[side] + "/desync-" + wait + ".json")["Frame"], s.DesyncWait);
+        const std::string journal = ReadFile(dirs[side] + "/desync-" + wait + ".txt");
+        if (side == 0) EXPECT_EQ(journal, "") << "the host played no input";
+        else EXPECT_EQ(journal, "250 menu circle\n");
+        EXPECT_EQ(ReadStateDump(dirs[side] + "/desync-" + wait + ".json")["DrawSettings"], side == 0 ? 7 : 5);
     }
-    EXPECT_EQ(ReadFile(dirs[0] + "/desync-250.txt"), "") << "the host played no input";
-    EXPECT_EQ(ReadFile(dirs[1] + "/desync-250.txt"), "250 menu circle\n");
-    EXPECT_NE(ReadFile(dirs[1] + "/desync-250.json"), ReadFile(dirs[0] + "/desync-250.json"));
 }
 
 }  // namespace

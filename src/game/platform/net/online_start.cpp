@@ -18,7 +18,7 @@ void PrintSessionFigures(const OnlinePlay& op, const Form1& w) {
     const Session& l = op.Link;
     std::printf("session waits %u stalled %llu stalled_ms %llu sent %llu bytes %llu received %llu bytes %llu "
                 "dropped %llu rtt %u delay %u lockstep %u match_frames %llu predicted %llu rollbacks %llu "
-                "window_stalls %llu longest_replay_us %llu seconds %.1f\n",
+                "window_stalls %llu time_sync_waits %llu longest_replay_us %llu seconds %.1f\n",
                 w.Host.WaitCount, static_cast<unsigned long long>(s.StalledWaits),
                 static_cast<unsigned long long>(s.StalledMs), static_cast<unsigned long long>(s.PacketsSent),
                 static_cast<unsigned long long>(s.BytesSent), static_cast<unsigned long long>(s.PacketsReceived),
@@ -29,6 +29,7 @@ void PrintSessionFigures(const OnlinePlay& op, const Form1& w) {
                 static_cast<unsigned long long>(op.Rollback.PredictedFrames),
                 static_cast<unsigned long long>(op.Rollback.Rollbacks),
                 static_cast<unsigned long long>(op.Rollback.WindowStalls),
+                static_cast<unsigned long long>(op.Rollback.TimeSyncWaits),
                 static_cast<unsigned long long>(op.Rollback.LongestReplayUs),
                 (l.Link->Now() - s.FirstMs) / 1000.0);
     // One line of the depths, for the measurement script's median and percentiles.
