@@ -55,9 +55,9 @@ Screen RunBackToTitle(GameState& g, Form1& w) {
     w.Host.ScreenName = "BackToTitle";
     w.Host.GotitleRequested = false;
     w.Host.GoingToTitle = true;
-    g.GameMode = 0;
+    g.GameMode = ModeFiveStages;
     g.OvertimeOf = 255;
-    PlayTransition(g, w, 1, 3, 5);
+    PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5);
     w.Host.GoingToTitle = false;
     return g.QuitRequested ? Screen::Quit : Screen::Title;
 }

@@ -2,9 +2,9 @@
 
 void SetDefaultGameState(GameState& g) {
     g.StageLayout = 2;
-    g.PlayMode = 0;
+    g.PlayMode = PlayManVsCom;
     g.StageNumber = 1;
-    g.GameMode = 0;
+    g.GameMode = ModeFiveStages;
     g.Players[0].ComPattern = 1;
     g.Players[1].ComPattern = 2;
     g.StockSetting = 6;

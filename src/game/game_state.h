@@ -53,12 +53,17 @@ constexpr uint8_t ReadyPhaseAbove = 100;
 constexpr uint8_t ModeFiveStages = 0;
 constexpr uint8_t ModeFiveStocks = 1;
 constexpr uint8_t ModeSingleGame = 2;
+constexpr uint8_t ModeFirstLevel = 3;  // the title's level cursor: 3 "強い", 4 "並", 5 "弱い"
 constexpr uint8_t ModeOvertime = 10;
+
+// Who plays fighter 1.
+constexpr uint8_t PlayManVsCom = 0;
+constexpr uint8_t PlayManVsMan = 1;
 
 // Start-up defaults of the fields and of both fighters' computer settings.
 void SetDefaultGameState(GameState& g);
 
 // True when fighter p is driven by the computer this match.
 inline bool IsComDriven(const GameState& g, int p) {
-    return (p == 1 && g.PlayMode == 0) || (p == 0 && g.ComDrivesBoth != 0);
+    return (p == 1 && g.PlayMode == PlayManVsCom) || (p == 0 && g.ComDrivesBoth != 0);
 }

@@ -45,7 +45,7 @@ bool PauseMatch(GameState& g, Form1& w) {
     w.Pics.PicMain.FontBold = false;
     RefreshMain(w);
     for (;;) {
-        WaitFrame(g, w, 17);
+        WaitFrame(g, w, FrameMilliseconds);
         if (g.QuitRequested || Abandoned(w)) return true;
         if (TakeKeyPress(w.Keys, Vk::Escape)) break;
     }
@@ -65,7 +65,7 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
     for (;;) {
         // Online, a frame may start over from an earlier one (see online_play.h).
         if (w.Host.Online) PrepareOnlineFrame(g, w, m);
-        WaitFrame(g, w, 17);
+        WaitFrame(g, w, FrameMilliseconds);
         if (g.QuitRequested || Abandoned(w)) return StopScreen(g, w);
         const bool escape = TakeKeyPress(w.Keys, Vk::Escape);
         const bool hidden = std::exchange(w.Keys.PauseRequested, false);
@@ -126,7 +126,7 @@ void SetUpMatch(GameState& g) {
         g.Players[1].ComStrength = static_cast<uint8_t>(strength > 0 ? strength : 0);
     }
     // Two people play a session, whatever the setup screen said.
-    if (g.OnlineSession) g.PlayMode = 1;
+    if (g.OnlineSession) g.PlayMode = PlayManVsMan;
     BuildStage(g);
 }
 

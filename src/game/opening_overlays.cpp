@@ -63,8 +63,10 @@ void DrawReadyOverlay(const GameState& g, Pictures& pics) {
     AndRowsWithColour(pics.PicBack, logo.BackColor, last + 1, SurfaceHeight - 1);
     const int16_t step = static_cast<int16_t>(200 - std::min<int>(g.StartCountdown, 200));
     // "Stage N" in the two runs, "延長戦" in an overtime, "Free Stage" in a Single Game.
-    const int kind = 2 * (g.GameMode / 10) + 1 + (g.GameMode == ModeSingleGame ? 3 : 0);
-    DrawBannerFrame(g, pics, step, static_cast<uint8_t>(kind));
+    const uint8_t kind = g.GameMode == ModeOvertime     ? BannerOvertime
+                         : g.GameMode == ModeSingleGame ? BannerFreeStage
+                                                        : BannerStageNumber;
+    DrawBannerFrame(g, pics, step, kind);
 }
 
 void DrawGoOverlay(const GameState& g, Pictures& pics) {

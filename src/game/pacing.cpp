@@ -114,7 +114,7 @@ void HandleMenuClick(GameState& g, Form1& w, MenuItem item) {
         case MenuItem::Gotitle:
             // Disabled on the title screen; once on the way there, a further click is ignored.
             if (!w.Host.Menu.GotitleEnabled || w.Host.GotitleRequested || w.Host.GoingToTitle) break;
-            g.GameMode = 0;
+            g.GameMode = ModeFiveStages;
             w.Host.GotitleRequested = true;
             if (w.Host.Online) EndOnlineSession(g, w, ByeReason::BackToTitle);
             break;
@@ -178,7 +178,7 @@ bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int1
     const ComposeOnReturn composeLast{w};
     const int first = stepSize > 0 ? 0 : length;
     for (int step = first; step >= 0 && step <= length; step += stepSize) {
-        WaitFrame(g, w, 17);
+        WaitFrame(g, w, FrameMilliseconds);
         if (Abandoned(w)) return true;
         if (step != first && !TransitionFrameCovers(tileWipe != 0, static_cast<int16_t>(step - stepSize),
                                                     static_cast<int16_t>(step)))

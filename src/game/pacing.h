@@ -8,6 +8,11 @@
 
 struct GameState;
 
+// The length of a frame of every screen, match and transition; the round-score animation's
+// frames are a millisecond shorter.
+constexpr int16_t FrameMilliseconds = 17;
+constexpr int16_t RoundScoreFrameMilliseconds = 16;
+
 // Returns once `ms` milliseconds have passed since LastTick, handling pending events
 // meanwhile (at least once), then stores a fresh clock reading in LastTick. The way
 // back to the title ends the wait at once, so that even a long pause gives way.

@@ -45,7 +45,7 @@ void PrintResultText(GameState& g, Form1& w, MatchResult result) {
     }
     const bool first = result == MatchResult::Player1Wins;
     const WordColours c = first ? Blue() : Red();
-    if (g.PlayMode == 0) {
+    if (g.PlayMode == PlayManVsCom) {
         PrintResultWord(w, first ? ResultWord{"YOU WIN!", 15, 65} : ResultWord{"YOU LOSE", 3, 65}, c);
     } else {
         PrintResultWord(w, {first ? "PLAYER 1" : "PLAYER 2", 8, 35}, c);
@@ -79,16 +79,16 @@ Screen RunEndOfGame(GameState& g, Form1& w) {
     // One poll a frame: first until Space is up, then until it is pressed.
     bool space = QueryKey(w, Vk::Space) != 0;
     while (space) {
-        WaitFrame(g, w, 17);
+        WaitFrame(g, w, FrameMilliseconds);
         if (Abandoned(w) || g.QuitRequested) return StopScreen(g, w);
         space = QueryKey(w, Vk::Space) != 0;
     }
     while (!space) {
-        WaitFrame(g, w, 17);
+        WaitFrame(g, w, FrameMilliseconds);
         if (Abandoned(w) || g.QuitRequested) return StopScreen(g, w);
         space = QueryKey(w, Vk::Space) != 0;
     }
-    if (PlayTransition(g, w, 1, 3, 5)) return StopScreen(g, w);
+    if (PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5)) return StopScreen(g, w);
     return Screen::Title;
 }
 
@@ -145,7 +145,7 @@ bool AnimateRoundScores(GameState& g, Form1& w) {
     // Each frame is composed anew from PicBack and the mask on PicLogo, which stay as they are
     // until the last one.
     for (int f = 0; f <= 50; ++f) {
-        WaitFrame(g, w, 16);
+        WaitFrame(g, w, RoundScoreFrameMilliseconds);
         if (Abandoned(w)) {
             ComposePendingFrame(w);
             return false;
@@ -198,18 +198,20 @@ Screen RunRoundEnd(GameState& g, Form1& w) {
     g.TotalScore += g.Players[0].Points;
     bool allClear = false;
     if (g.StageNumber == 6 && g.GameMode == ModeFiveStages) {
-        if (PlayTransition(g, w, 0, 5, -1)) return StopScreen(g, w);
+        if (PlayTransition(g, w, BannerStyle, BannerAllClear, -1)) return StopScreen(g, w);
         allClear = true;
     } else if (g.GameMode != ModeSingleGame) {
-        const uint8_t kind = g.GameMode == ModeOvertime ? 3 : result == MatchResult::Player2Wins ? 2 : 1;
-        if (PlayTransition(g, w, 0, kind, -1)) return StopScreen(g, w);
+        const uint8_t kind = g.GameMode == ModeOvertime               ? BannerOvertime
+                             : result == MatchResult::Player2Wins ? BannerGameOver
+                                                                  : BannerStageNumber;
+        if (PlayTransition(g, w, BannerStyle, kind, -1)) return StopScreen(g, w);
     }
     if (result != MatchResult::Player2Wins && !allClear && g.GameMode != ModeSingleGame) return Screen::Match;
     if (g.GameMode == ModeSingleGame) {
         if (!Pause(g, w, 1000)) return StopScreen(g, w);
         // The wipe previews the setup screen: show it the layout that was given back.
         if (overtimeGivenBack) BuildStage(g);
-        if (PlayTransition(g, w, 1, 4, 5)) return StopScreen(g, w);
+        if (PlayTransition(g, w, TileWipeStyle, WipeToSetup, 5)) return StopScreen(g, w);
         return Screen::SingleGameSetup;
     }
     return RunEndOfGame(g, w);

@@ -44,7 +44,7 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
     // Every frame draws the whole setup screen anew.
     const ComposeOnReturn composeLast{w};
     for (;;) {
-        WaitFrame(g, w, 17);
+        WaitFrame(g, w, FrameMilliseconds);
         if (Abandoned(w)) return StopScreen(g, w);
         if (repeat != 0) repeat = static_cast<uint8_t>((repeat + 1) % (15 - 7 * page));
         if (confirm > 0) --confirm;
@@ -70,11 +70,11 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
             if (acts(k.Space && confirm == 0)) {
                 page = 1;
                 confirm = 15;
-                if (PlayTransition(g, w, 1, 5, 10)) return StopScreen(g, w);
+                if (PlayTransition(g, w, TileWipeStyle, WipeToSetupSecondPage, 10)) return StopScreen(g, w);
             }
             if (acts(k.Shift && confirm == 0)) {
                 g.GameMode = ModeFiveStages;
-                if (PlayTransition(g, w, 1, 3, 5)) return StopScreen(g, w);
+                if (PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5)) return StopScreen(g, w);
                 return Screen::Title;
             }
         } else {
@@ -83,13 +83,13 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
             if (acts(k.Left)) g.StockSetting = Clamped<uint8_t>(g.StockSetting - 1, 2, 21);
             if (acts(k.Right)) g.StockSetting = Clamped<uint8_t>(g.StockSetting + 1, 2, 21);
             if (acts(k.Space && confirm == 0)) {
-                if (PlayTransition(g, w, 1, 6, 5)) return StopScreen(g, w);
+                if (PlayTransition(g, w, TileWipeStyle, WipeToFreeStage, 5)) return StopScreen(g, w);
                 return Screen::Match;
             }
             if (acts(k.Shift && confirm == 0)) {
                 page = 0;
                 confirm = 15;
-                if (PlayTransition(g, w, 1, 4, 10)) return StopScreen(g, w);
+                if (PlayTransition(g, w, TileWipeStyle, WipeToSetup, 10)) return StopScreen(g, w);
             }
         }
         if (g.QuitRequested) return Screen::Quit;

@@ -56,14 +56,14 @@ Screen StartChosenMode(GameState& g, Form1& w) {
     g.OvertimeOf = 255;  // a new game has no draw pending
     g.TotalScore = 0;
     w.Host.Menu.GotitleEnabled = true;
-    if (PlayTransition(g, w, 1, 2, 6)) return StopScreen(g, w);
+    if (PlayTransition(g, w, TileWipeStyle, WipeToChosenMode, 6)) return StopScreen(g, w);
     DrawTitleScreen(g, w.Pics, static_cast<uint8_t>(g.GameMode % 3 + 1), 0, 0);
     RefreshMain(w);
     WaitFrame(g, w, 500);
     if (Abandoned(w)) return StopScreen(g, w);
     const bool single = g.GameMode == ModeSingleGame;
-    if (PlayTransition(g, w, 1, single ? 4 : 1, 5)) return StopScreen(g, w);
-    if (g.GameMode >= 3) g.GameMode = ModeFiveStages;
+    if (PlayTransition(g, w, TileWipeStyle, single ? WipeToSetup : WipeToStageNumber, 5)) return StopScreen(g, w);
+    if (g.GameMode >= ModeFirstLevel) g.GameMode = ModeFiveStages;
     return single ? Screen::SingleGameSetup : Screen::Match;
 }
 
@@ -74,14 +74,14 @@ Screen RunTitleScreen(GameState& g, Form1& w) {
     ClearSurface(w.Pics.PicBack);
     SaveScores(g, w);
     w.Host.Menu.GotitleEnabled = false;
-    if (g.GameMode >= 3) g.GameMode = 0;
+    if (g.GameMode >= ModeFirstLevel) g.GameMode = ModeFiveStages;
     uint8_t recordsPage = 0;
     uint8_t repeat = 1;
     uint8_t confirm = 30;
     // Every frame draws the whole title anew.
     const ComposeOnReturn composeLast{w};
     for (;;) {
-        WaitFrame(g, w, 17);
+        WaitFrame(g, w, FrameMilliseconds);
         if (Abandoned(w)) return StopScreen(g, w);
         if (repeat != 0) repeat = static_cast<uint8_t>((repeat + 1) % 15);
         // Counts down whatever the repeat counter is: the first 29 frames depend on it.
@@ -90,11 +90,11 @@ Screen RunTitleScreen(GameState& g, Form1& w) {
 
         if (k.Space && confirm == 0 && recordsPage == 0) {
             confirm = 15;
-            if (g.GameMode != 0) return StartChosenMode(g, w);
-            g.GameMode = 3;
+            if (g.GameMode != ModeFiveStages) return StartChosenMode(g, w);
+            g.GameMode = ModeFirstLevel;
         }
-        if (k.Shift && confirm == 0 && g.GameMode >= 3) {
-            g.GameMode = 0;
+        if (k.Shift && confirm == 0 && g.GameMode >= ModeFirstLevel) {
+            g.GameMode = ModeFiveStages;
             confirm = 15;
         }
         if (k.Next && repeat == 0 && recordsPage == 0) {
@@ -105,11 +105,11 @@ Screen RunTitleScreen(GameState& g, Form1& w) {
             g.GameMode = static_cast<uint8_t>(3 * (g.GameMode / 3) + (g.GameMode + 2) % 3);
             repeat = 1;
         }
-        if (k.Left && repeat == 0 && g.GameMode < 3) {
+        if (k.Left && repeat == 0 && g.GameMode < ModeFirstLevel) {
             recordsPage = static_cast<uint8_t>((recordsPage + 4) % 5);
             repeat = 1;
         }
-        if (k.Right && repeat == 0 && g.GameMode < 3) {
+        if (k.Right && repeat == 0 && g.GameMode < ModeFirstLevel) {
             recordsPage = static_cast<uint8_t>((recordsPage + 1) % 5);
             repeat = 1;
         }

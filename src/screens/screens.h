@@ -10,6 +10,23 @@ void DrawTitleScreen(const GameState& g, Pictures& pics, uint8_t itemsShown, uin
 void DrawSingleGameSetup(const GameState& g, Pictures& pics, uint8_t page, uint8_t keepOnLogo);
 void DrawBannerFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind);
 void DrawTileWipeFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind);
+// Transition styles: an iris closing over a banner, or a wipe of shrinking tiles.
+constexpr uint8_t BannerStyle = 0;
+constexpr uint8_t TileWipeStyle = 1;
+// What a banner shows around its iris.
+constexpr uint8_t BannerStageNumber = 1;
+constexpr uint8_t BannerGameOver = 2;
+constexpr uint8_t BannerOvertime = 3;
+constexpr uint8_t BannerFreeStage = 4;
+constexpr uint8_t BannerAllClear = 5;
+// What a tile wipe uncovers.
+constexpr uint8_t WipeToStageNumber = 1;
+constexpr uint8_t WipeToChosenMode = 2;  // the title with only the chosen item
+constexpr uint8_t WipeToTitle = 3;
+constexpr uint8_t WipeToSetup = 4;
+constexpr uint8_t WipeToSetupSecondPage = 5;
+constexpr uint8_t WipeToFreeStage = 6;
+
 // Frames of each transition: the tile wipe's steps run 0 to TileWipeLength, the banner's 0 to BannerLength.
 constexpr int TileWipeLength = 110;
 constexpr int BannerLength = 100;

@@ -58,7 +58,7 @@ void DrawTimeAndStocks(const GameState& g, Pictures& pics) {
 void DrawOpponentSettings(const GameState& g, Pictures& pics, bool firstPage) {
     Surface& logo = pics.PicLogo;
     const PlayerRecord& com = g.Players[1];
-    const bool vsCom = g.PlayMode == 0;
+    const bool vsCom = g.PlayMode == PlayManVsCom;
     logo.FillColor = RGB(240, 240, 240);
 
     if (vsCom) DrawBox(logo, 185, 145, 257, 170, RGB(0, 0, 120));
@@ -89,7 +89,7 @@ void DrawSetupHeader(const GameState& g, Pictures& pics) {
     DrawBox(pics.PicLogo, 2, 3, 85, 19, RGB(60, 60, 60));
     PrintOnLogo(pics, "Enter Key", 10, 23, RGB(60, 60, 60), 8);
     PrintOnLogo(pics, "No." + std::to_string(g.StageLayout + 1), 255, 5, RGB(120, 120, 120), 10);
-    if (g.PlayMode == 0) {
+    if (g.PlayMode == PlayManVsCom) {
         PrintOnLogo(pics, "Man vs Com", 5, 5, RGB(250, 60, 60), 10);
     } else {
         PrintOnLogo(pics, "Man vs Man", 5, 5, RGB(60, 60, 250), 10);

@@ -27,7 +27,7 @@ void DrawTitleHeader(Pictures& pics) {
 }
 
 void DrawTitleMenu(const GameState& g, Pictures& pics, uint8_t itemsShown) {
-    const bool levels = g.GameMode >= 3;
+    const bool levels = g.GameMode >= ModeFirstLevel;
     const int k = g.GameMode % 3;
     PrintOnLogo(pics, levels ? "Com Level:" : "Game Mode:", 30, 105, RGB(80, 80, 80), 12);
     for (int item = 0; item < 3; ++item) {

@@ -34,29 +34,29 @@ std::string StageCaption(const GameState& g) { return "Stage " + std::to_string(
 constexpr Caption StageCaptionPlace{50, 65, 48, {60, 135}, 2};
 constexpr Caption FreeStageCaptionPlace{40, 75, 36, {60, 135}, 2};
 
-bool HasBannerCaption(uint8_t kind) { return kind >= 1 && kind <= 5; }
+bool HasBannerCaption(uint8_t kind) { return kind >= BannerStageNumber && kind <= BannerAllClear; }
 
 void DrawBannerCaption(const GameState& g, Pictures& pics, uint8_t kind) {
     switch (kind) {
-        case 1: DrawCaption(pics, StageCaption(g), StageCaptionPlace); break;
-        case 2: DrawCaption(pics, "GAME OVER", {20, 80, 36, {130, 0}, 1}); break;
-        case 3: DrawCaption(pics, "延長戦", {80, 80, 36, {130, 0}, 1}); break;
-        case 4: DrawCaption(pics, "Free Stage", FreeStageCaptionPlace); break;
-        case 5: DrawCaption(pics, "ALL CLEAR!", {30, 75, 36, {60, 135}, 2}); break;
+        case BannerStageNumber: DrawCaption(pics, StageCaption(g), StageCaptionPlace); break;
+        case BannerGameOver: DrawCaption(pics, "GAME OVER", {20, 80, 36, {130, 0}, 1}); break;
+        case BannerOvertime: DrawCaption(pics, "延長戦", {80, 80, 36, {130, 0}, 1}); break;
+        case BannerFreeStage: DrawCaption(pics, "Free Stage", FreeStageCaptionPlace); break;
+        case BannerAllClear: DrawCaption(pics, "ALL CLEAR!", {30, 75, 36, {60, 135}, 2}); break;
         default: break;
     }
 }
 
-bool HasWipePicture(uint8_t kind) { return kind >= 1 && kind <= 6; }
+bool HasWipePicture(uint8_t kind) { return kind >= WipeToStageNumber && kind <= WipeToFreeStage; }
 
 void DrawWipePicture(const GameState& g, Pictures& pics, uint8_t kind) {
     switch (kind) {
-        case 1: DrawCaption(pics, StageCaption(g), StageCaptionPlace); break;
-        case 2: DrawTitleScreen(g, pics, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
-        case 3: DrawTitleScreen(g, pics, 0, 1, 0); break;
-        case 4: DrawSingleGameSetup(g, pics, 0, 1); break;
-        case 5: DrawSingleGameSetup(g, pics, 1, 1); break;
-        case 6: DrawCaption(pics, "Free Stage", FreeStageCaptionPlace); break;
+        case WipeToStageNumber: DrawCaption(pics, StageCaption(g), StageCaptionPlace); break;
+        case WipeToChosenMode: DrawTitleScreen(g, pics, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
+        case WipeToTitle: DrawTitleScreen(g, pics, 0, 1, 0); break;
+        case WipeToSetup: DrawSingleGameSetup(g, pics, 0, 1); break;
+        case WipeToSetupSecondPage: DrawSingleGameSetup(g, pics, 1, 1); break;
+        case WipeToFreeStage: DrawCaption(pics, "Free Stage", FreeStageCaptionPlace); break;
         default: break;
     }
 }
