@@ -5,26 +5,15 @@
 #include <string>
 
 #include "game/game_state.h"
+#include "game/match.h"
 #include "game/pacing.h"
+#include "game/score_saving.h"
+#include "game/setup_screen.h"
+#include "game/title_screen.h"
 #include "game/random.h"
 #include "game/script.h"
 #include "scores/high_scores.h"
 #include "screens/screens.h"
-
-Screen StopScreen(const GameState& g, const Form1&) {
-    return g.QuitRequested ? Screen::Quit : Screen::BackToTitle;
-}
-
-void SaveScores(GameState& g, Form1& w) {
-    if (g.OnlineSession) return;
-    std::string error;
-    if (SaveHighScores(g.HighScores, g.RandomState, w.Host.Scores, error)) {
-        w.Host.Scores.FailureTold = false;
-        return;
-    }
-    if (!w.Host.Scores.FailureTold && !error.empty()) std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
-    w.Host.Scores.FailureTold = true;
-}
 
 uint64_t ChooseSeed(const StartOptions& options) {
     return options.Seed ? *options.Seed

@@ -22,15 +22,5 @@ Screen StartUp(GameState& g, Form1& w, const StartOptions& options);
 void RunGame(GameState& g, Form1& w, Screen first);
 Screen RunScreen(GameState& g, Form1& w, Screen s);
 
-Screen RunTitleScreen(GameState& g, Form1& w);
-Screen RunSingleGameSetup(GameState& g, Form1& w);
-// One match, its round end and what follows it.
-Screen RunMatch(GameState& g, Form1& w);
 // The menu's way back: the wipe, then the title screen.
 Screen RunBackToTitle(GameState& g, Form1& w);
-
-// Saves the high scores to the window's score file; a failure is told once, and the game goes on.
-void SaveScores(GameState& g, Form1& w);
-
-// What a screen returns when it stops for quitting or for the way back to the title.
-Screen StopScreen(const GameState& g, const Form1& w);

@@ -88,3 +88,5 @@ void RefreshMain(Form1& w);
 
 // A screen gives way after a wait in which the player went back to the title.
 inline bool Abandoned(const Form1& w) { return w.Host.GotitleRequested; }
+// What a screen returns when it stops for quitting or for the way back to the title.
+inline Screen StopScreen(const GameState& g) { return g.QuitRequested ? Screen::Quit : Screen::BackToTitle; }

@@ -66,12 +66,12 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
         // Online, a frame may start over from an earlier one (see online_play.h).
         if (w.Host.Online) PrepareOnlineFrame(g, w, m);
         WaitFrame(g, w, FrameMilliseconds);
-        if (g.QuitRequested || Abandoned(w)) return StopScreen(g, w);
+        if (g.QuitRequested || Abandoned(w)) return StopScreen(g);
         const bool escape = TakeKeyPress(w.Keys, Vk::Escape);
         const bool hidden = std::exchange(w.Keys.PauseRequested, false);
         if (escape || hidden) {
             if (w.Host.Online && !ConfirmOnlineFrame(g, w, m)) continue;
-            if (PauseMatch(g, w)) return StopScreen(g, w);
+            if (PauseMatch(g, w)) return StopScreen(g);
         }
         const FighterKeys keys = ReadFighterKeys(w.Keys);
         const uint8_t stocksBefore[2] = {g.Players[0].Stocks, g.Players[1].Stocks};

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/flow.h"
+#include "game/score_saving.h"
 #include "game/game_state.h"
 #include "game/pacing.h"
 #include "scores/high_scores.h"
@@ -62,7 +62,7 @@ bool Pause(GameState& g, Form1& w, int16_t ms) {
 // The final score, the ranking and the wait for Space; then back to the title.
 Screen RunEndOfGame(GameState& g, Form1& w) {
     w.Host.ScreenName = "EndOfGame";
-    if (!Pause(g, w, 500)) return StopScreen(g, w);
+    if (!Pause(g, w, 500)) return StopScreen(g);
     PrintOnBack(w.Pics, "最終スコア: " + std::to_string(g.TotalScore) + " pts.", 40, 20, RGB(120, 120, 120),
                 EndOfGameTextSize);
     const int rank = RankTotalScore(g.HighScores, ScoreCategory(g), g.StageNumber, g.TotalScore);
@@ -80,15 +80,15 @@ Screen RunEndOfGame(GameState& g, Form1& w) {
     bool space = QueryKey(w, Vk::Space) != 0;
     while (space) {
         WaitFrame(g, w, FrameMilliseconds);
-        if (Abandoned(w) || g.QuitRequested) return StopScreen(g, w);
+        if (Abandoned(w) || g.QuitRequested) return StopScreen(g);
         space = QueryKey(w, Vk::Space) != 0;
     }
     while (!space) {
         WaitFrame(g, w, FrameMilliseconds);
-        if (Abandoned(w) || g.QuitRequested) return StopScreen(g, w);
+        if (Abandoned(w) || g.QuitRequested) return StopScreen(g);
         space = QueryKey(w, Vk::Space) != 0;
     }
-    if (PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5)) return StopScreen(g, w);
+    if (PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5)) return StopScreen(g);
     return Screen::Title;
 }
 
@@ -182,15 +182,15 @@ Screen RunRoundEnd(GameState& g, Form1& w) {
         PrintResultWord(w, {"TIME UP", 28, 75}, Grey());
         CopySurface(w.Pics.PicMain, w.Pics.PicLogo, RasterOp::SrcAnd);
         RefreshMain(w);
-        if (!Pause(g, w, 1000) || !AnimateRoundScores(g, w) || !Pause(g, w, 1500)) return StopScreen(g, w);
+        if (!Pause(g, w, 1000) || !AnimateRoundScores(g, w) || !Pause(g, w, 1500)) return StopScreen(g);
     }
     PrintResultText(g, w, result);
     CopySurface(w.Pics.PicBack, w.Pics.PicLogo, RasterOp::SrcAnd);
     if (result == MatchResult::Draw) BeginOvertime(g);
     CopySurface(w.Pics.PicMain, w.Pics.PicBack, RasterOp::SrcCopy);
     RefreshMain(w);
-    if (!timeUp && (!Pause(g, w, 500) || !AnimateRoundScores(g, w))) return StopScreen(g, w);
-    if (!Pause(g, w, 1500)) return StopScreen(g, w);
+    if (!timeUp && (!Pause(g, w, 500) || !AnimateRoundScores(g, w))) return StopScreen(g);
+    if (!Pause(g, w, 1500)) return StopScreen(g);
 
     const bool stagesOrStocks = g.GameMode == ModeFiveStages || g.GameMode == ModeFiveStocks;
     // The stage counter is one byte: an endless 5 Stocks game stays at 255.
@@ -198,20 +198,20 @@ Screen RunRoundEnd(GameState& g, Form1& w) {
     g.TotalScore += g.Players[0].Points;
     bool allClear = false;
     if (g.StageNumber == 6 && g.GameMode == ModeFiveStages) {
-        if (PlayTransition(g, w, BannerStyle, BannerAllClear, -1)) return StopScreen(g, w);
+        if (PlayTransition(g, w, BannerStyle, BannerAllClear, -1)) return StopScreen(g);
         allClear = true;
     } else if (g.GameMode != ModeSingleGame) {
         const uint8_t kind = g.GameMode == ModeOvertime               ? BannerOvertime
                              : result == MatchResult::Player2Wins ? BannerGameOver
                                                                   : BannerStageNumber;
-        if (PlayTransition(g, w, BannerStyle, kind, -1)) return StopScreen(g, w);
+        if (PlayTransition(g, w, BannerStyle, kind, -1)) return StopScreen(g);
     }
     if (result != MatchResult::Player2Wins && !allClear && g.GameMode != ModeSingleGame) return Screen::Match;
     if (g.GameMode == ModeSingleGame) {
-        if (!Pause(g, w, 1000)) return StopScreen(g, w);
+        if (!Pause(g, w, 1000)) return StopScreen(g);
         // The wipe previews the setup screen: show it the layout that was given back.
         if (overtimeGivenBack) BuildStage(g);
-        if (PlayTransition(g, w, TileWipeStyle, WipeToSetup, 5)) return StopScreen(g, w);
+        if (PlayTransition(g, w, TileWipeStyle, WipeToSetup, 5)) return StopScreen(g);
         return Screen::SingleGameSetup;
     }
     return RunEndOfGame(g, w);

@@ -1,6 +1,7 @@
+#include "game/setup_screen.h"
+
 #include <algorithm>
 
-#include "game/flow.h"
 #include "game/game_state.h"
 #include "game/pacing.h"
 #include "screens/screens.h"
@@ -45,7 +46,7 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
     const ComposeOnReturn composeLast{w};
     for (;;) {
         WaitFrame(g, w, FrameMilliseconds);
-        if (Abandoned(w)) return StopScreen(g, w);
+        if (Abandoned(w)) return StopScreen(g);
         if (repeat != 0) repeat = static_cast<uint8_t>((repeat + 1) % (15 - 7 * page));
         if (confirm > 0) --confirm;
         const SetupKeys k = ReadSetupKeys(w);
@@ -70,11 +71,11 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
             if (acts(k.Space && confirm == 0)) {
                 page = 1;
                 confirm = 15;
-                if (PlayTransition(g, w, TileWipeStyle, WipeToSetupSecondPage, 10)) return StopScreen(g, w);
+                if (PlayTransition(g, w, TileWipeStyle, WipeToSetupSecondPage, 10)) return StopScreen(g);
             }
             if (acts(k.Shift && confirm == 0)) {
                 g.GameMode = ModeFiveStages;
-                if (PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5)) return StopScreen(g, w);
+                if (PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5)) return StopScreen(g);
                 return Screen::Title;
             }
         } else {
@@ -83,13 +84,13 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
             if (acts(k.Left)) g.StockSetting = Clamped<uint8_t>(g.StockSetting - 1, 2, 21);
             if (acts(k.Right)) g.StockSetting = Clamped<uint8_t>(g.StockSetting + 1, 2, 21);
             if (acts(k.Space && confirm == 0)) {
-                if (PlayTransition(g, w, TileWipeStyle, WipeToFreeStage, 5)) return StopScreen(g, w);
+                if (PlayTransition(g, w, TileWipeStyle, WipeToFreeStage, 5)) return StopScreen(g);
                 return Screen::Match;
             }
             if (acts(k.Shift && confirm == 0)) {
                 page = 0;
                 confirm = 15;
-                if (PlayTransition(g, w, TileWipeStyle, WipeToSetup, 10)) return StopScreen(g, w);
+                if (PlayTransition(g, w, TileWipeStyle, WipeToSetup, 10)) return StopScreen(g);
             }
         }
         if (g.QuitRequested) return Screen::Quit;

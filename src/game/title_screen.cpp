@@ -1,6 +1,8 @@
-#include "game/flow.h"
+#include "game/title_screen.h"
+
 #include "game/game_state.h"
 #include "game/pacing.h"
+#include "game/score_saving.h"
 #include "screens/screens.h"
 #include "stages/stages.h"
 
@@ -56,13 +58,13 @@ Screen StartChosenMode(GameState& g, Form1& w) {
     g.OvertimeOf = 255;  // a new game has no draw pending
     g.TotalScore = 0;
     w.Host.Menu.GotitleEnabled = true;
-    if (PlayTransition(g, w, TileWipeStyle, WipeToChosenMode, 6)) return StopScreen(g, w);
+    if (PlayTransition(g, w, TileWipeStyle, WipeToChosenMode, 6)) return StopScreen(g);
     DrawTitleScreen(g, w.Pics, static_cast<uint8_t>(g.GameMode % 3 + 1), 0, 0);
     RefreshMain(w);
     WaitFrame(g, w, 500);
-    if (Abandoned(w)) return StopScreen(g, w);
+    if (Abandoned(w)) return StopScreen(g);
     const bool single = g.GameMode == ModeSingleGame;
-    if (PlayTransition(g, w, TileWipeStyle, single ? WipeToSetup : WipeToStageNumber, 5)) return StopScreen(g, w);
+    if (PlayTransition(g, w, TileWipeStyle, single ? WipeToSetup : WipeToStageNumber, 5)) return StopScreen(g);
     if (g.GameMode >= ModeFirstLevel) g.GameMode = ModeFiveStages;
     return single ? Screen::SingleGameSetup : Screen::Match;
 }
@@ -82,7 +84,7 @@ Screen RunTitleScreen(GameState& g, Form1& w) {
     const ComposeOnReturn composeLast{w};
     for (;;) {
         WaitFrame(g, w, FrameMilliseconds);
-        if (Abandoned(w)) return StopScreen(g, w);
+        if (Abandoned(w)) return StopScreen(g);
         if (repeat != 0) repeat = static_cast<uint8_t>((repeat + 1) % 15);
         // Counts down whatever the repeat counter is: the first 29 frames depend on it.
         if (confirm > 0) --confirm;

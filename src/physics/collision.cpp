@@ -13,7 +13,6 @@ namespace {
 constexpr double ContactDistance = 16;
 constexpr int SpawnProtection = 50;
 constexpr double KeptShare = 4;       // own speed divided by this
-constexpr double ReceivedShare = 0.75;
 constexpr double MinimumImpulse = 0.3;
 constexpr double PointsPerSpeed = 200;
 

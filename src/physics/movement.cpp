@@ -153,5 +153,5 @@ void RunFighterMotion(GameState& g, MatchLocals& m, int p) {
     f.Bearing = BearingOfMotion(f.VX, f.VY);
     f.Speed = static_cast<float>(std::sqrt(static_cast<double>(f.VX) * f.VX + static_cast<double>(f.VY) * f.VY));
 
-    RunFallOutTest(g, m, p);
+    RunFallOutTest(g, p);
 }

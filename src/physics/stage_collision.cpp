@@ -143,7 +143,7 @@ void RunStagePass(GameState& g, MatchLocals& m, int p) {
     }
 }
 
-void RunFallOutTest(GameState& g, MatchLocals&, int p) {
+void RunFallOutTest(GameState& g, int p) {
     PlayerRecord& f = g.Players[p];
     const bool startSignal = g.StartCountdown == 100;
     if (!startSignal && !(g.StartCountdown < 100 && f.Y >= FallOutDepth)) return;

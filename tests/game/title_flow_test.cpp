@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow_helpers.h"
+#include "game/title_screen.h"
 #include "screens/screens.h"
 
 namespace {

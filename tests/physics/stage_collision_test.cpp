@@ -340,7 +340,7 @@ TEST_F(StageFixture, FallPenaltiesAndReentry) {
         f.HasCollided = 1;
         f.Action = 4;
         f.PrevAction = 1;
-        RunFallOutTest(*G, M, 1);
+        RunFallOutTest(*G, 1);
         EXPECT_EQ(f.PointsDelta, c.expectDelta) << c.points;
         EXPECT_EQ(f.Points, c.expectPoints) << c.points;
         EXPECT_EQ(f.PointsDeltaTimer, 100);
@@ -386,7 +386,7 @@ TEST_F(StageFixture, WhenTheFallOutTestFires) {
         G->StartCountdown = c.countdown;
         Place(F, 10, c.y, 0, 0);
         F.Stocks = 6;
-        RunFallOutTest(*G, M, 0);
+        RunFallOutTest(*G, 0);
         EXPECT_EQ(F.Stocks, c.fires ? 5 : 6) << c.name;
         EXPECT_EQ(F.PointsDeltaTimer, c.deltaTimer) << c.name;
     }
@@ -396,14 +396,14 @@ TEST_F(StageFixture, LastStockLeavesTheFighterWhereItFell) {
     Build(0);
     Place(F, 10, 325, 1, 6);
     F.Stocks = 1;
-    RunFallOutTest(*G, M, 0);
+    RunFallOutTest(*G, 0);
     EXPECT_EQ(F.Stocks, 0);
     EXPECT_EQ(F.X, 10);
     EXPECT_EQ(F.Y, 325);
     EXPECT_EQ(F.TrailX[0], -10);
     EXPECT_EQ(G->ImpactCircles[10].CenterY, 325);
     F.Y = 330;
-    RunFallOutTest(*G, M, 0);
+    RunFallOutTest(*G, 0);
     EXPECT_EQ(F.Stocks, 0) << "does not wrap below 0";
 }
 

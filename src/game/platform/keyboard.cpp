@@ -78,11 +78,6 @@ bool TakeKeyPress(Keyboard& k, uint8_t vk) {
     return wentDown;
 }
 
-void ReleaseAllKeys(Keyboard& k) {
-    k.Down.fill(false);
-    for (auto& pad : k.PadDown) pad.fill(false);
-}
-
 void ConnectPad(Keyboard& k, uint8_t pad) {
     if (pad < PadCount) k.PadConnected[pad] = true;
 }

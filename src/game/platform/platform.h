@@ -75,7 +75,6 @@ void SetKeyUp(Keyboard& k, uint8_t vk);
 int16_t QueryKeyState(Keyboard& k, uint8_t vk);
 // True only when the key (or a pad button standing for it) went down since the last take.
 bool TakeKeyPress(Keyboard& k, uint8_t vk);
-void ReleaseAllKeys(Keyboard& k);
 void ConnectPad(Keyboard& k, uint8_t pad);
 // Releases every button of the pad, so an unplugged pad leaves no key held.
 void DisconnectPad(Keyboard& k, uint8_t pad);
