@@ -5,6 +5,7 @@
 
 #include "game/game_state.h"
 #include "physics/geometry.h"
+#include "physics/field.h"
 #include "physics/impact_groups.h"
 #include "physics/match_locals.h"
 #include "physics/numbers.h"
@@ -21,8 +22,6 @@ constexpr int HoldLimit = 40;
 constexpr int TapLength = 10;
 constexpr double BrakeFactor = 60;
 constexpr int DashCooldown = 400;
-constexpr double WrapLeft = -8;
-constexpr double WrapRight = 308;
 
 // A dash when already moving that way, otherwise a brake that stops the fighter dead
 // and leaves a cooldown of 60 frames per pixel-per-frame of the speed it had.

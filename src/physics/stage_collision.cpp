@@ -5,6 +5,7 @@
 
 #include "game/game_state.h"
 #include "physics/match_locals.h"
+#include "physics/field.h"
 #include "physics/geometry.h"
 #include "physics/impact_groups.h"
 #include "physics/numbers.h"
@@ -27,8 +28,8 @@ void FlashSegment(WallImpact& flash, uint8_t s, double speed) {
     flash.ImpactSpeed = static_cast<float>(speed);
 }
 
-// The fighter's centre brought into -8 .. 307 the way the field wraps.
-double WrappedX(float x) { return WholeRemainder(RoundHalfEven(x + 324.0), 316) - 8; }
+// A position brought into -8 .. 307 the way the field wraps.
+double WrappedX(double x) { return WholeRemainder(RoundHalfEven(x + (WrapPeriod - WrapLeft)), WrapPeriod) + WrapLeft; }
 
 void MoveWall(GameState& g, StageSegment& seg) {
     if (seg.SlideSpeed < 0)
@@ -91,7 +92,7 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
         if (vx >= -FastBounce)
             f.X = static_cast<float>(left + WallMargin);
         else  // mirrored out by the depth it had entered
-            f.X = static_cast<float>(WholeRemainder(RoundHalfEven(std::fabs(left - w + 8) + left + 8 + 324), 316) - 8);
+            f.X = static_cast<float>(WrappedX(std::fabs(left - w + 8) + left + 8));
         f.VX = static_cast<float>(speed);
         FinishWallStrike(g, m, p, s, -std::fabs(f.VX) / 2, -std::fabs(f.VX));
     } else if (vx > 0) {
@@ -103,7 +104,7 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
         if (vx <= FastBounce)
             f.X = static_cast<float>(left - WallMargin);
         else
-            f.X = static_cast<float>(WholeRemainder(RoundHalfEven(left - std::fabs(left - w - 8) - 8 + 324), 316) - 8);
+            f.X = static_cast<float>(WrappedX(left - std::fabs(left - w - 8) - 8));
         f.VX = static_cast<float>(-speed);
         FinishWallStrike(g, m, p, s, std::fabs(f.VX) / 2, -static_cast<double>(f.VX));
     }

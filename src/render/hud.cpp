@@ -1,10 +1,12 @@
+#include "render/hud.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "game/form.h"
 #include "game/game_state.h"
-#include "render/match_frame.h"
+#include "render/shared_drawing.h"
 #include "screens/text.h"
 
 namespace {
@@ -14,8 +16,6 @@ constexpr uint8_t ArrowSize = 12;
 constexpr double PointsTextY = 174;
 constexpr int16_t DashReady = 100;  // DashTimer at or below which a dash may start again
 constexpr int16_t RedTimeBelow = 300;
-
-constexpr double CopiesFromHere[3] = {0, -WrapPeriod, WrapPeriod};
 
 }  // namespace
 

@@ -12,11 +12,6 @@ namespace {
 constexpr double BodyRadius = 8;
 constexpr int16_t BodyHiddenFrom = 75;  // SpawnTimer at which the body is first left out
 
-// The three wrap copies in the order x, x - 316, x + 316.
-constexpr double CopiesFromHere[3] = {0, -WrapPeriod, WrapPeriod};
-// The order impact rings and floor impacts use: x - 316, x, x + 316.
-constexpr double CopiesFromLeft[3] = {-WrapPeriod, 0, WrapPeriod};
-
 void DrawWrappedDisc(Surface& s, double x, double y, Colour fill, Colour outline) {
     s.FillColor = fill;
     for (double o : CopiesFromHere) DrawCircle(s, x + o, y, BodyRadius, outline);
