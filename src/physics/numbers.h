@@ -6,11 +6,26 @@
 #include <cstdint>
 #include <limits>
 
+#include "physics/bearing_vectors.h"
+
 constexpr double DegreesPerRadian = 57.29577951308238;
 
-// The unit vector of a bearing, cos and sin of (bearing - 90) degrees.
-inline double BearingCos(double bearing) { return std::cos((bearing - 90) / DegreesPerRadian); }
-inline double BearingSin(double bearing) { return std::sin((bearing - 90) / DegreesPerRadian); }
+// The unit vector of a bearing, cos and sin of (bearing - 90) degrees. Bearings in play are
+// whole degrees 0 to 359 and come from the written-out table: the library's sin and cos are
+// chosen per CPU at run time, and two machines of a session must compute the same bits.
+inline const BearingVector* WholeBearingVector(double bearing) {
+    if (!(bearing >= 0 && bearing < 360)) return nullptr;
+    const int whole = static_cast<int>(bearing);
+    return whole == bearing ? &WholeBearingVectors[whole] : nullptr;
+}
+inline double BearingCos(double bearing) {
+    const BearingVector* v = WholeBearingVector(bearing);
+    return v ? v->Cos : std::cos((bearing - 90) / DegreesPerRadian);
+}
+inline double BearingSin(double bearing) {
+    const BearingVector* v = WholeBearingVector(bearing);
+    return v ? v->Sin : std::sin((bearing - 90) / DegreesPerRadian);
+}
 
 // std::nearbyint in the default rounding mode, without the library call: below 2^52 adding
 // 2^52 leaves no fraction bits, so the addition itself rounds halves to even; the sign keeps -0.

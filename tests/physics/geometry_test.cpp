@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "game/game_state.h"
@@ -102,3 +103,19 @@ TEST(GeometryNumbers, RoundingIntoSixteenBits) {
 }
 
 }  // namespace
+
+// The written-out unit vectors are the library's own values, so play keeps its bits; a
+// bearing that is not whole still goes through the library.
+TEST(GeometryNumbers, BearingVectorsAreTheLibrarysValues) {
+    for (int b = 0; b < 360; ++b) {
+        const double radians = (b - 90) / DegreesPerRadian;
+        EXPECT_EQ(BearingCos(b), std::cos(radians)) << "bearing " << b;
+        EXPECT_EQ(BearingSin(b), std::sin(radians)) << "bearing " << b;
+    }
+    for (double b : {-1.0, 359.5, 360.0, 721.0, 45.25}) {
+        EXPECT_EQ(BearingCos(b), std::cos((b - 90) / DegreesPerRadian)) << "bearing " << b;
+        EXPECT_EQ(BearingSin(b), std::sin((b - 90) / DegreesPerRadian)) << "bearing " << b;
+    }
+    EXPECT_EQ(BearingCos(90), 1.0);
+    EXPECT_EQ(BearingSin(90), 0.0);
+}
