@@ -73,6 +73,7 @@ void SendPacket(Session& s, Lane via, Packet p) {
 
 void End(Session& s, SessionEnd how, std::string message) {
     if (s.Ended != SessionEnd::None) return;
+    s.Stats.LastMs = s.Link->Now();
     s.Ended = how;
     s.EndMessage = std::move(message);
 }

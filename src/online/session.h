@@ -32,6 +32,7 @@ struct SessionStats {
     uint64_t StalledWaits = 0;  // waits that had to wait for the other side's input
     uint64_t StalledMs = 0;
     uint32_t FirstMs = 0;       // the link's clock when the session started
+    uint32_t LastMs = 0;        // and when it ended
 };
 
 struct Session {

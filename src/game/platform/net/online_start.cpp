@@ -31,7 +31,7 @@ void PrintSessionFigures(const OnlinePlay& op, const Form1& w) {
                 static_cast<unsigned long long>(op.Rollback.WindowStalls),
                 static_cast<unsigned long long>(op.Rollback.TimeSyncWaits),
                 static_cast<unsigned long long>(op.Rollback.LongestReplayUs),
-                (l.Link->Now() - s.FirstMs) / 1000.0);
+                ((s.LastMs ? s.LastMs : l.Link->Now()) - s.FirstMs) / 1000.0);
     // One line of the depths, for the measurement script's median and percentiles.
     std::printf("rollback depths");
     for (uint16_t d : op.Rollback.Depths) std::printf(" %u", d);
