@@ -1,39 +1,6 @@
-// Pictures of the title and setup screens, and the frames of the transitions between screens.
+// The pictures of the menu screens and the transitions, for code that draws all of them.
 #pragma once
 
-#include <cstdint>
-
-struct GameState;
-struct Pictures;
-
-void DrawTitleScreen(const GameState& g, Pictures& pics, uint8_t itemsShown, uint8_t keepOnLogo, uint8_t recordsPage);
-void DrawSingleGameSetup(const GameState& g, Pictures& pics, uint8_t page, uint8_t keepOnLogo);
-void DrawBannerFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind);
-void DrawTileWipeFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind);
-// Transition styles: an iris closing over a banner, or a wipe of shrinking tiles.
-constexpr uint8_t BannerStyle = 0;
-constexpr uint8_t TileWipeStyle = 1;
-// What a banner shows around its iris.
-constexpr uint8_t BannerStageNumber = 1;
-constexpr uint8_t BannerGameOver = 2;
-constexpr uint8_t BannerOvertime = 3;
-constexpr uint8_t BannerFreeStage = 4;
-constexpr uint8_t BannerAllClear = 5;
-// What a tile wipe uncovers.
-constexpr uint8_t WipeToStageNumber = 1;
-constexpr uint8_t WipeToChosenMode = 2;  // the title with only the chosen item
-constexpr uint8_t WipeToTitle = 3;
-constexpr uint8_t WipeToSetup = 4;
-constexpr uint8_t WipeToSetupSecondPage = 5;
-constexpr uint8_t WipeToFreeStage = 6;
-
-// Frames of each transition: the tile wipe's steps run 0 to TileWipeLength, the banner's 0 to BannerLength.
-constexpr int TileWipeLength = 110;
-constexpr int BannerLength = 100;
-// True when frame `step` of a transition, drawn straight over the picture the transition
-// started from, gives what drawing frame `before` and then `step` gives: its tiles or its iris
-// lie inside those of `before`.
-bool TransitionFrameCovers(bool tileWipe, int16_t before, int16_t step);
-
-// The end of a screen picture composed on PicLogo: onto PicBack and PicMain, PicLogo cleared.
-void ShowLogoPicture(Pictures& pics);
+#include "screens/setup_picture.h"
+#include "screens/title_picture.h"
+#include "screens/transitions.h"

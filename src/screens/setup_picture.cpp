@@ -1,3 +1,5 @@
+#include "screens/setup_picture.h"
+
 #include <string>
 
 #include "game/form.h"

@@ -1,3 +1,5 @@
+#include "screens/title_picture.h"
+
 #include <string>
 
 #include "game/form.h"

@@ -1,3 +1,5 @@
+#include "screens/transitions.h"
+
 #include <cmath>
 #include <string>
 
