@@ -15,8 +15,6 @@ struct GameState {
     StageSegment Segments[MaxSegments];  // entries 0 .. SegmentCount - 1 are the stage
     WallImpact WallImpacts[2];
     uint8_t QuitRequested = 0;
-    uint8_t LoopIndex = 0;
-    int16_t LoopCounter = 0;
     uint8_t StartCountdown = 0;
     uint8_t SegmentCount = 0;
     uint8_t SideWalls = 0;

@@ -105,8 +105,6 @@ std::string DumpStateJson(const GameState& g, const Form1& w) {
         {"Segments", std::move(segments)},
         {"WallImpacts", std::move(walls)},
         {"QuitRequested", IntJson(g.QuitRequested)},
-        {"LoopIndex", IntJson(g.LoopIndex)},
-        {"LoopCounter", IntJson(g.LoopCounter)},
         {"StartCountdown", IntJson(g.StartCountdown)},
         {"SegmentCount", IntJson(g.SegmentCount)},
         {"SideWalls", IntJson(g.SideWalls)},
