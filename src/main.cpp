@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     std::unique_ptr<Platform> os;
+    WindowPlatform* window = nullptr;
     if (cl.Headless) {
         os = std::make_unique<HeadlessPlatform>();
     } else {
@@ -181,23 +182,31 @@ int main(int argc, char** argv) {
         wo.Replaying = !cl.ScriptPath.empty();
         wo.MenusHoldGame = !cl.Online.Wanted;
         wo.Mute = cl.Mute;
-        os = CreateWindowPlatform(wo, error);
-        if (!os) {
+        std::unique_ptr<WindowPlatform> opened = OpenWindow(wo, error);
+        if (!opened) {
             std::fprintf(stderr, "korrivanround: cannot open the window: %s\n", error.c_str());
             return 1;
         }
+        window = opened.get();
+        os = std::move(opened);
     }
     std::string warning;
     std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource(warning);
     if (!warning.empty()) std::fprintf(stderr, "korrivanround: %s\n", warning.c_str());
 
     // Large: the pictures alone are three 240 kB arrays.
-    auto g = std::make_unique<GameState>();
-    auto w = std::make_unique<Form1>();
-    InitForm(*w, os.get(), glyphs.get());
-    w->Host.Scores.Path = cl.ScoresPath;
-    w->Host.Listening = !cl.Headless;  // only a window has sound
-    w->Host.OutFolder = cl.OutFolder;
+    std::unique_ptr<GameState> g;
+    std::unique_ptr<Form1> w;
+    // A fresh game, as at start-up.
+    auto setUp = [&] {
+        g = std::make_unique<GameState>();
+        w = std::make_unique<Form1>();
+        InitForm(*w, os.get(), glyphs.get());
+        w->Host.Scores.Path = cl.ScoresPath;
+        w->Host.Listening = !cl.Headless;  // only a window has sound
+        w->Host.OutFolder = cl.OutFolder;
+    };
+    setUp();
 
     ScriptRecorder recorder;
     if (!cl.RecordPath.empty()) {
@@ -232,9 +241,31 @@ int main(int argc, char** argv) {
         return code != 0 ? code : outputsWritten ? 0 : 1;
     }
     RunGame(*g, *w, StartUp(*g, *w, start));
+    bool outputsWritten = !w->Host.OutputFailed;
+
+    // The window's online dialog: the game made way for a session; afterwards a fresh game
+    // starts at its title, without the recording, script or demo of the first.
+    OnlineOptions asked;
+    while (window && window->TakeOnlineRequest(asked)) {
+        setUp();
+        OnlineStatus status;
+        asked.Status = &status;
+        window->HoldGameWithMenus(false);
+        window->FollowOnlineSession(&status, false);
+        PlayOnlineGame(*g, *w, asked, StartOptions{}, false);
+        outputsWritten = outputsWritten && !w->Host.OutputFailed;
+        window->FollowOnlineSession(nullptr, !status.Connected && status.Phase != "cancelled");
+        window->HoldGameWithMenus(true);
+        // A session that played ran until this side left its game; one that never started
+        // goes back to the game.
+        if (status.Connected || window->CloseRequested()) continue;
+        setUp();
+        RunGame(*g, *w, StartUp(*g, *w, StartOptions{}));
+        outputsWritten = outputsWritten && !w->Host.OutputFailed;
+    }
 
     // Every output asked for was told of when it failed; the exit code says so too.
-    bool outputsWritten = CloseRecorder(recorder) && !w->Host.OutputFailed;
+    outputsWritten = CloseRecorder(recorder) && outputsWritten;
     if (cl.Demo && cl.Headless) {
         std::printf("frames %llu matches %llu falls %llu %llu points %lld %lld\n",
                     static_cast<unsigned long long>(demo.Frames), static_cast<unsigned long long>(demo.Matches),

@@ -62,18 +62,26 @@ bool ParseJoinAddress(const std::string& text, OnlineOptions& o, std::string& er
 int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOptions& start, bool headless) {
     std::string error;
     uint16_t bound = o.Port;
-    std::unique_ptr<Transport> link = o.Host ? HostOnEnet(o.Port, bound, error) : JoinOnEnet(o.Address, o.Port, error);
-    if (!link) {
-        std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+    OnlineStatus* status = o.Status;
+    auto fail = [status](const std::string& why) {
+        std::fprintf(stderr, "korrivanround: %s\n", why.c_str());
+        if (status) status->Phase = why;
         return 1;
-    }
-    if (o.Host) std::fprintf(stderr, "korrivanround: waiting for a player on UDP port %u\n", bound);
-    else std::fprintf(stderr, "korrivanround: joining %s:%u\n", o.Address.c_str(), o.Port);
+    };
+    std::unique_ptr<Transport> link = o.Host ? HostOnEnet(o.Port, bound, error) : JoinOnEnet(o.Address, o.Port, error);
+    if (!link) return fail(error);
+    char phase[320];
+    if (o.Host) std::snprintf(phase, sizeof phase, "waiting for a player on UDP port %u", bound);
+    else std::snprintf(phase, sizeof phase, "connecting to %s:%u", o.Address.c_str(), o.Port);
+    std::fprintf(stderr, "korrivanround: %s\n", phase);
     std::fflush(stderr);
+    if (status) status->Phase = phase;
     OnlinePlay op;
     op.QuitAtEnd = headless;
-    // Closing the window while it waits gives up.
-    auto cancelled = [&w] {
+    // Closing the window while it waits gives up, and so does the dialog's Cancel.
+    auto cancelled = [&w, status] {
+        if (status && status->Refresh) status->Refresh();
+        if (status && status->Cancel) return true;
         std::vector<InputEvent> events;
         if (w.Host.Os) w.Host.Os->PollEvents(events);
         for (const InputEvent& e : events)
@@ -83,12 +91,18 @@ int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOp
     const Screen first = StartOnlineGame(g, w, op, *link, o.Host, o.InputDelay, start, cancelled,
                                          o.Host ? HostWaitMs : JoinWaitMs, error);
     if (first == Screen::Quit) {
-        if (error == "cancelled") return 0;
-        std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
-        return 1;
+        if (error != "cancelled") return fail(error);
+        if (status) status->Phase = "cancelled";
+        return 0;
     }
     std::fprintf(stderr, "korrivanround: connected; the input delay is %u frames\n", op.Link.InputDelay);
+    if (status) {
+        status->Phase = "connected";
+        status->Connected = true;
+        status->Live = &op.Link;
+    }
     RunGame(g, w, first);
+    if (status) status->Live = nullptr;
     PrintSessionFigures(op, w);
     return op.Link.Ended == SessionEnd::Desync || op.Link.Ended == SessionEnd::Lost ? 3 : 0;
 }

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 // Every caption the menu bar and its dialogs show: the menu font needs exactly these glyphs
 // beyond Latin, so a new caption adds its own here.
-constexpr const char* MenuCaptions = "ゲームタイトルへ戻る終了描画設定残像衝撃円壁への衝撃効果音キー設定…ヘルプ";
+constexpr const char* MenuCaptions = "ゲームタイトルへ戻る終了描画設定残像衝撃円壁への衝撃効果音キー設定…ヘルプオンライン対戦";
 constexpr float MenuFontPixels = 16.0f;
 constexpr auto RebuildEvery = 500ms;
 // A hidden bar shows once the pointer is this close to the top edge.

@@ -2,8 +2,11 @@
 
 #include <imgui.h>
 
+#include <cstdio>
+
 #include "game/platform/platform.h"
 #include "game/platform/sdl/settings.h"
+#include "online/session.h"
 
 namespace {
 
@@ -137,4 +140,52 @@ void KeysDialog::Draw() {
         Shown = false;
         Capturing = -1;
     }
+}
+
+void OnlineDialog::Draw() {
+    CentreNextWindow();
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    bool open = true;
+    if (!ImGui::Begin("Online", Status ? nullptr : &open, flags)) {
+        ImGui::End();
+        return;
+    }
+    if (Status) {
+        ImGui::TextUnformatted(Status->Phase.c_str());
+        if (ImGui::Button("Cancel")) Status->Cancel = true;
+        ImGui::End();
+        return;
+    }
+    if (ImGui::RadioButton("Host", !Join)) Join = false;
+    ImGui::SameLine();
+    if (ImGui::RadioButton("Join", Join)) Join = true;
+    if (Join) {
+        ImGui::InputText("HOST:PORT", Address, sizeof Address);
+    } else {
+        ImGui::InputInt("UDP port", &Port);
+        ImGui::SliderInt("input delay", &InputDelay, 0, MaxInputDelay);
+    }
+    if (!Message.empty()) ImGui::TextWrapped("%s", Message.c_str());
+    if (ImGui::Button("Start")) {
+        Asked = OnlineOptions{};
+        Asked.Wanted = true;
+        Asked.Host = !Join;
+        Message.clear();
+        if (Join) {
+            Started = ParseJoinAddress(Address, Asked, Message);
+            // The parser speaks of the command line's option.
+            if (Message.rfind("--join ", 0) == 0) Message = "the address " + Message.substr(7);
+        } else if (Port < 0 || Port > 65535 || InputDelay < 0 || InputDelay > MaxInputDelay) {
+            Message = "the port is a number from 0 to 65535, the input delay 0 to 8 frames";
+        } else {
+            Asked.Port = static_cast<uint16_t>(Port);
+            Asked.InputDelay = static_cast<uint8_t>(InputDelay);
+            Started = true;
+        }
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) open = false;
+    ImGui::End();
+    if (!open) Shown = false;
 }

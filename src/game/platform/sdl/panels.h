@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/platform/net/online_start.h"
 #include "game/platform/sdl/keymap.h"
 
 // Drawn by the menu bar after the bar itself, while Shown.
@@ -30,6 +31,20 @@ struct KeysDialog : HostPanel {
     bool Changed = false;   // the bindings changed: the window rebuilds its key map and saves
     // A key pressed while the dialog is shown; true when the dialog took it.
     bool TakeKey(SDL_Keycode key);
+    void Draw() override;
+};
+
+// Hosts on a port or joins an address; while a session starts, shows how far it got and
+// can cancel it.
+struct OnlineDialog : HostPanel {
+    bool Join = false;
+    int Port = 7777;
+    char Address[256] = "";
+    int InputDelay = 2;
+    std::string Message;            // a bad entry, or how the last attempt ended
+    OnlineStatus* Status = nullptr;  // while a session starts from here
+    bool Started = false;           // Start with good entries: the game gives way
+    OnlineOptions Asked;
     void Draw() override;
 };
 

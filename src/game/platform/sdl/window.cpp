@@ -20,6 +20,7 @@
 #include "game/platform/sdl/settings.h"
 #include "game/platform/sdl/sound.h"
 #include "game/platform/sdl/window_manager.h"
+#include "online/session.h"
 
 namespace {
 
@@ -59,6 +60,13 @@ public:
     bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) override;
     int PictureScale() const override { return Screen.Scale(); }
     int MenuBarHeight() const override { return Bar.Height(); }
+    bool TakeOnlineRequest(OnlineOptions& asked) override;
+    void FollowOnlineSession(OnlineStatus* status, bool failed) override;
+    void HoldGameWithMenus(bool hold) override {
+        MenusHoldGame = hold;
+        UpdateHold();
+    }
+    bool CloseRequested() const override { return CloseSent; }
 
 private:
     void Close();
@@ -74,6 +82,7 @@ private:
     void EnterFullscreen();
     void LeaveFullscreen();
     void UpdateHold();
+    void ShowSessionCaption();
     void KeepSettings();
     void StartSound();
     void ActOnHostItems();
@@ -123,8 +132,13 @@ private:
     HostMenuItem SoundItem{"効果音", nullptr, true};
     HostMenuItem KeysItem{"キー設定…"};
     HostMenuItem HelpItem{"ヘルプ", "F1"};
+    HostMenuItem OnlineItem{"オンライン対戦…"};
     HelpPanel Help;
     KeysDialog KeysPanel;
+    OnlineDialog OnlinePanel;
+    bool OnlineAsked = false;   // Start was clicked: the game is making way
+    bool TypingText = false;    // the dialog has the keyboard's text input on
+    std::string CaptionShown = Caption;
     std::string SettingsFile;
     Settings Saved;          // as the file holds them
     std::string Written;     // the file's text as last read or written
@@ -198,10 +212,12 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     Bar.AddHostItem(&SoundItem);
     Bar.AddHostItem(&KeysItem);
     Bar.AddHostItem(&HelpItem);
+    Bar.AddHostItem(&OnlineItem);
     Help.Keys = KeysPanel.Keys = &Keys;
     KeysPanel.Bindings = &Bindings;
     Bar.AddPanel(&Help);
     Bar.AddPanel(&KeysPanel);
+    Bar.AddPanel(&OnlinePanel);
     if (SoundItem.Checked) StartSound();
     Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
 
@@ -259,6 +275,24 @@ void SdlWindow::StartSound() {
 void SdlWindow::ActOnHostItems() {
     if (std::exchange(KeysItem.Clicked, false)) KeysPanel.Shown = true;
     if (std::exchange(HelpItem.Clicked, false)) Help.Shown = true;
+    // Offline only: a session from the command line is the whole run.
+    if (std::exchange(OnlineItem.Clicked, false) && !OnlineAsked && MenusHoldGame && !OnlinePanel.Status) {
+        OnlinePanel.Message.clear();
+        OnlinePanel.Shown = true;
+    }
+    if (std::exchange(OnlinePanel.Started, false) && !OnlineAsked) {
+        // The running game ends at its next wait, as a close would end it; then the session
+        // starts. The open dialog must not hold it meanwhile.
+        OnlineAsked = true;
+        MenusHoldGame = false;
+        InputEvent leave;
+        leave.Type = InputEvent::Kind::Close;
+        Pending.push_back(leave);
+    }
+    // The address is typed as text: the game itself only reads keys.
+    const bool typing = OnlinePanel.Shown && !OnlinePanel.Status;
+    if (typing != TypingText) typing ? SDL_StartTextInput() : SDL_StopTextInput();
+    TypingText = typing;
     if (std::exchange(KeysPanel.Changed, false)) {
         Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
         KeepSettings();
@@ -588,10 +622,58 @@ void SdlWindow::UpdateHold() {
     Holding = hold;
 }
 
+bool SdlWindow::TakeOnlineRequest(OnlineOptions& asked) {
+    if (!std::exchange(OnlineAsked, false) || CloseSent) return false;
+    asked = OnlinePanel.Asked;
+    return true;
+}
+
+void SdlWindow::FollowOnlineSession(OnlineStatus* status, bool failed) {
+    if (status) {
+        status->Refresh = [this, status] {
+            PumpSdlEvents();
+            Bar.Touch();
+            Render();
+            // Esc or a click elsewhere put the dialog away: that gives up too.
+            if (!OnlinePanel.Shown) status->Cancel = true;
+        };
+    } else if (OnlinePanel.Status) {
+        OnlinePanel.Message = failed ? OnlinePanel.Status->Phase : std::string();
+        OnlinePanel.Shown = failed;
+    }
+    OnlinePanel.Status = status;
+    ShowSessionCaption();
+    Bar.Touch();
+}
+
+// While a session plays, the caption tells its round trip and input delay.
+void SdlWindow::ShowSessionCaption() {
+    std::string caption = Caption;
+    const OnlineStatus* s = OnlinePanel.Status;
+    if (s && s->Live) {
+        const Session& l = *s->Live;
+        char text[128];
+        std::snprintf(text, sizeof text, "%s - online: round trip %u ms, input delay %u", Caption,
+                      l.RoundTrips.empty() ? 0u : l.RoundTrips.back(), l.InputDelay);
+        caption = text;
+    }
+    if (caption == CaptionShown) return;
+    SDL_SetWindowTitle(Window, caption.c_str());
+    CaptionShown = caption;
+}
+
 void SdlWindow::Present(const Surface& picMain, const MenuState& menu) {
     const long long called = FrameLog ? Micros() : 0;
     Bar.SetState(menu);
     ApplySavedSwitches(menu);
+    if (OnlinePanel.Status) {
+        // Connected: the dialog gives the keyboard back to the players.
+        if (OnlinePanel.Status->Connected && OnlinePanel.Shown) {
+            OnlinePanel.Shown = false;
+            Bar.Touch();
+        }
+        ShowSessionCaption();
+    }
     Screen.SetPicture(picMain);
     PumpSdlEvents();  // the menu bar answers the mouse as it stands now
     Render();
