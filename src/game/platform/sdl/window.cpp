@@ -646,11 +646,11 @@ void SdlWindow::FollowOnlineSession(OnlineStatus* status, bool failed) {
     Bar.Touch();
 }
 
-// While a session plays, the caption tells its round trip and input delay.
+// While a session plays, the caption tells its round trip and input delay; once it is over, no more.
 void SdlWindow::ShowSessionCaption() {
     std::string caption = Caption;
     const OnlineStatus* s = OnlinePanel.Status;
-    if (s && s->Live) {
+    if (s && s->Live && s->Live->Ended == SessionEnd::None) {
         const Session& l = *s->Live;
         char text[128];
         std::snprintf(text, sizeof text, "%s - online: round trip %u ms, input delay %u", Caption,
