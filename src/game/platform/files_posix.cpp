@@ -343,20 +343,6 @@ bool ReplaceFileInFolder(const std::string& folder, const std::string& relative,
     return ReplaceTarget(t, bytes, why);
 }
 
-bool IsPlainRelativePath(std::string_view path) {
-    if (path.empty() || path.front() == '/') return false;
-    for (char c : path)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        if (path.substr(start, slash - start) == "..") return false;
-        start = slash + 1;
-    }
-    return path.back() != '/';
-}
-
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

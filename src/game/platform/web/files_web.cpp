@@ -97,14 +97,6 @@ bool ReplaceFileInFolder(const std::string& folder, const std::string& relative,
     return ReplaceFile(folder.empty() ? relative : folder + "/" + relative, bytes, why);
 }
 
-bool IsPlainRelativePath(std::string_view path) {
-    if (path.empty() || path.front() == '/') return false;
-    for (char c : path)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-    // A ".." part that PartsOf would take back is one that leaves the folder, or may.
-    return ("/" + std::string(path) + "/").find("/../") == std::string::npos;
-}
-
 bool IsFolder(const std::string& path) { return korrivan_file_size(path.data(), Bytes(path)) == FileIsFolder; }
 
 bool SameFile(const std::string& a, const std::string& b) { return PartsOf(a) == PartsOf(b); }
