@@ -245,24 +245,7 @@ int main(int argc, char** argv) {
 
     // The window's online dialog: the game made way for a session; afterwards a fresh game
     // starts at its title, without the recording, script or demo of the first.
-    OnlineOptions asked;
-    while (window && window->TakeOnlineRequest(asked)) {
-        setUp();
-        OnlineStatus status;
-        asked.Status = &status;
-        window->HoldGameWithMenus(false);
-        window->FollowOnlineSession(&status, false);
-        PlayOnlineGame(*g, *w, asked, StartOptions{}, false);
-        outputsWritten = outputsWritten && !w->Host.OutputFailed;
-        window->FollowOnlineSession(nullptr, !status.Connected && status.Phase != "cancelled");
-        window->HoldGameWithMenus(true);
-        // A session that played ran until this side left its game; one that never started
-        // goes back to the game.
-        if (status.Connected || window->CloseRequested()) continue;
-        setUp();
-        RunGame(*g, *w, StartUp(*g, *w, StartOptions{}));
-        outputsWritten = outputsWritten && !w->Host.OutputFailed;
-    }
+    if (window) outputsWritten = PlayDialogSessions(*window, g, w, setUp) && outputsWritten;
 
     // Every output asked for was told of when it failed; the exit code says so too.
     outputsWritten = CloseRecorder(recorder) && outputsWritten;

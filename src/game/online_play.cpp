@@ -168,7 +168,7 @@ void WriteDesyncFiles(const GameState& g, Form1& w, OnlinePlay& op) {
     }
 }
 
-// The session is over: say why, keep what happened, and play on alone.
+// The session is over: say why, keep what happened, and play on alone or end the game.
 void FinishSession(GameState& g, Form1& w, OnlinePlay& op) {
     RecordConfirmedWaits(op);
     op.Finished = true;
@@ -178,9 +178,13 @@ void FinishSession(GameState& g, Form1& w, OnlinePlay& op) {
     w.Host.Replaying = false;
     g.OnlineSession = 0;
     const SessionEnd how = op.Link.Ended;
-    if (how == SessionEnd::WeLeft) return;
-    std::fprintf(stderr, "korrivanround: %s\n", op.Link.EndMessage.c_str());
-    if (how == SessionEnd::Desync) WriteDesyncFiles(g, w, op);
+    if (how != SessionEnd::WeLeft) {
+        std::fprintf(stderr, "korrivanround: %s\n", op.Link.EndMessage.c_str());
+        if (how == SessionEnd::Desync) WriteDesyncFiles(g, w, op);
+    }
+    // Played on alone, the game would keep the host's high-score table and the session's settings.
+    if (op.GameEndsWithSession) RequestQuit(g, w);
+    if (how == SessionEnd::WeLeft || op.GameEndsWithSession) return;
     if (op.QuitAtEnd) RequestQuit(g, w);
     else HandleMenuClick(g, w, MenuItem::Gotitle);
 }
@@ -196,6 +200,7 @@ bool WriteSessionStateJson(const GameState& g, const Form1& w, const std::string
 
 void EndOnlineSession(GameState& g, Form1& w, ByeReason why) {
     OnlinePlay& op = *w.Host.Online;
+    op.PlayerQuit = why == ByeReason::Left;
     LeaveSession(op.Link, why);
     FinishSession(g, w, op);
 }

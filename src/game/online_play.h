@@ -53,6 +53,10 @@ struct OnlinePlay {
     Session Link;
     std::string Journal;      // the session as a script, for the diagnosis of a desync
     bool QuitAtEnd = false;   // headless: nothing to go back to once the session is over
+    // Started from the window's dialog: the session's game ends with the session, however it
+    // ends, and the host starts a fresh one at the title.
+    bool GameEndsWithSession = false;
+    bool PlayerQuit = false;  // this side's player quit the game, not only the session
     bool Finished = false;
     std::string DumpPrefix;   // desync files DumpPrefix-WAIT.json and .txt in the --out folder;
                               // by default desync-host or desync-join
@@ -95,5 +99,6 @@ bool ConfirmOnlineFrame(GameState& g, Form1& w, MatchLocals& m);
 // A state file of a session: without the clock reading, which each side has its own of.
 bool WriteSessionStateJson(const GameState& g, const Form1& w, const std::string& relative, std::string& why);
 
-// This side leaves: the other side is told, and this one plays on alone.
+// This side leaves: the other side is told, and this one plays on alone (unless its game
+// ends with the session).
 void EndOnlineSession(GameState& g, Form1& w, ByeReason why);

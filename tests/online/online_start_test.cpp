@@ -1,8 +1,14 @@
-// The window's dialog follows a session's start through its status, and can give it up.
+// The window's dialog follows a session's start through its status, and can give it up;
+// session after session, each ends at a fresh title that can start the next.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/form.h"
@@ -10,6 +16,8 @@
 #include "game/platform/headless.h"
 #include "game/platform/net/enet_transport.h"
 #include "game/platform/net/online_start.h"
+#include "game/script.h"
+#include "online/session.h"
 #include "support/test_support.h"
 
 namespace {
@@ -88,6 +96,152 @@ TEST(OnlineStart, APortInUseIsToldInTheStatus) {
     EXPECT_TRUE(a.Phases.empty());
     EXPECT_EQ(a.Status.Phase, "cannot open UDP port " + std::to_string(taken) + " (in use, or not allowed)");
     EXPECT_FALSE(a.Status.Connected);
+}
+
+// One try of the dialog: what this side plays in the session's game, who answers, and
+// what the player should be told once it is over.
+struct Try {
+    const char* Name;
+    std::string OwnScript;     // this side's events by wait in the session's game
+    std::string PeerScript;    // a copy of the game that joins and plays this; empty: nobody
+    int CancelAtLook = 0;      // the dialog's Cancel at this look of the handshake; 0: never
+    bool PortInUse = false;
+    bool PeerVanishes = false;  // the joiner's process is killed during the session
+    std::string Told;          // a pattern of the dialog's message afterwards; empty: no message
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A player at the window's dialog: starts each try once the game runs offline at a title, as
+// a click on the online item does there. A game that runs on after its session without ever
+// getting there (the item refusing) gets its window closed after a while: the player gives up.
+struct PlayerAtTheDialog : HeadlessPlatform, SessionDialog {
+    std::vector<Try> Tries;
+    std::string Dir;
+    uint16_t Busy = 0;  // a port held in use
+    size_t Started = 0;
+    bool Asking = true;  // the first try is asked for at once
+    bool Holding = true;
+    OnlineStatus* Followed = nullptr;
+    bool Closed = false;
+    int ConnectedPolls = 0, RefusedPolls = 0;
+    // Per try: "told: MESSAGE" or "no message", then " / title" for the fresh title after it.
+    std::vector<std::string> Seen;
+    Script Own;
+
+    std::string Peer(size_t i) const { return Dir + "/peer-" + std::to_string(i); }
+
+    bool TakeOnlineRequest(OnlineOptions& asked) override {
+        if (!std::exchange(Asking, false) || Closed || Started == Tries.size()) return false;
+        const Try& t = Tries[Started++];
+        asked = OnlineOptions{};
+        asked.Wanted = asked.Host = true;
+        asked.Port = t.PortInUse ? Busy : 0;
+        Seen.emplace_back();
+        ConnectedPolls = RefusedPolls = 0;
+        return true;
+    }
+    void FollowOnlineSession(OnlineStatus* status, bool failed) override {
+        if (!status) {
+            Seen.back() = failed ? "told: " + Followed->Phase : "no message";
+            Followed = nullptr;
+            return;
+        }
+        Followed = status;
+        const size_t index = Started - 1;
+        status->Refresh = [this, status, index, looks = 0, joined = false]() mutable {
+            const Try& t = Tries[index];
+            if (t.CancelAtLook && ++looks >= t.CancelAtLook) status->Cancel = true;
+            static const std::regex port("UDP port ([0-9]+)");
+            std::smatch m;
+            if (joined || t.PeerScript.empty() || !std::regex_search(status->Phase, m, port)) return;
+            joined = true;
+            const std::string peer = Peer(index);
+            std::ofstream(peer + ".txt") << t.PeerScript;
+            const std::string command = "'" + std::string(KORRIVAN_BINARY) + "' --headless --out " + Dir +
+                                        " --join 127.0.0.1:" + m[1].str() + " --script " + peer + ".txt --scores " + peer +
+                                        ".hsc >" + peer + ".out 2>" + peer + ".err & echo $! >" + peer + ".pid";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+        };
+    }
+    void HoldGameWithMenus(bool hold) override { Holding = hold; }
+    bool CloseRequested() const override { return Closed; }
+
+    void PollEvents(std::vector<InputEvent>& out) override {
+        const Session* live = Followed ? Followed->Live : nullptr;
+        if (live && live->Ended == SessionEnd::None && Tries[Started - 1].PeerVanishes && ++ConnectedPolls == 100) {
+            const std::string kill = "kill -9 $(cat " + Peer(Started - 1) + ".pid)";
+            EXPECT_EQ(std::system(kill.c_str()), 0);
+        }
+        if (Holding && !Followed && !Asking && !Closed) {
+            Seen.back() += " / title";
+            (Started == Tries.size() ? Closed : Asking) = true;
+        } else if (!(live && live->Ended != SessionEnd::None && ++RefusedPolls == 2000)) {
+            return;
+        } else {
+            Closed = true;
+        }
+        InputEvent close;
+        close.Type = InputEvent::Kind::Close;
+        out.push_back(close);
+    }
+};
+
+// The dialog's tries one after another in one run, ended every way a session or its start
+// ends: each goes back to a fresh title, says what went wrong, and the next one starts there.
+TEST(OnlineStart, EverySessionEndsAtAFreshTitleFromWhichTheNextStarts) {
+    PlayerAtTheDialog player;
+    player.Dir = MakeTempDir("online-again");
+    std::string error;
+    std::unique_ptr<Transport> held = HostOnEnet(0, player.Busy, error);
+    ASSERT_TRUE(held) << error;
+    // Space twice leaves the title for a game, where the way back to the title acts.
+    const std::string toAGame = "40 down space\n41 up space\n60 down space\n61 up space\n";
+    player.Tries = {
+        {"the other player leaves", "", "150 close\n", 0, false, false, "the other player left; the session is over"},
+        {"this side goes back to the title", toAGame + "150 menu gotitle\n", "100000 close\n", 0, false, false, ""},
+        {"the port is in use", "", "", 0, true, false, "cannot open UDP port [0-9]+ \\(in use, or not allowed\\)"},
+        {"the connection is lost", "", "100000 close\n", 0, false, true, "(lost|nothing heard).*; the session is over"},
+        {"the handshake is cancelled", "", "", 3, false, false, ""},
+        {"the other player goes back to the title", toAGame, "150 menu gotitle\n400 close\n", 0, false, false,
+         "the other player went back to the title; the session is over"},
+        {"this side quits", "100 menu end\n", "100000 close\n", 0, false, false, ""},
+    };
+    std::unique_ptr<GameState> g;
+    std::unique_ptr<Form1> w;
+    auto setUp = [&] {
+        g = std::make_unique<GameState>();
+        w = std::make_unique<Form1>();
+        InitForm(*w, &player, nullptr);
+        w->Host.Scores.Path = player.Dir + "/hiscr.hsc";
+        w->Host.OutFolder = player.Dir;
+        // The session's game plays this side's events; the fresh title after it, none.
+        const Try& t = player.Tries[player.Started - 1];
+        if (!player.Seen.back().empty() || t.OwnScript.empty()) return;
+        player.Own = Script{};
+        ASSERT_TRUE(ParseScript(t.OwnScript, player.Own, error)) << error;
+        w->Host.Playback = &player.Own;
+    };
+    EXPECT_TRUE(PlayDialogSessions(player, g, w, setUp));
+    EXPECT_FALSE(player.Closed) << "the player had to close the game to play again";
+    ASSERT_EQ(player.Seen.size(), player.Tries.size());
+    for (size_t i = 0; i < player.Tries.size(); ++i) {
+        const Try& t = player.Tries[i];
+        SCOPED_TRACE(t.Name);
+        const std::string after = i + 1 == player.Tries.size() ? "" : " / title";  // quitting ends the run
+        const std::string told = t.Told.empty() ? "no message" : "told: " + t.Told;
+        EXPECT_TRUE(std::regex_match(player.Seen[i], std::regex(told + after))) << player.Seen[i];
+        if (t.PeerScript.empty() || t.PeerVanishes) continue;
+        const std::string out = player.Peer(i) + ".out";
+        for (int look = 0; look < 1000 && ReadText(out).find("session waits") == std::string::npos; ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NE(ReadText(out).find("session waits"), std::string::npos) << "the joiner's session ended too";
+    }
 }
 
 }  // namespace

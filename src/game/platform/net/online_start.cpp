@@ -65,7 +65,10 @@ int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOp
     OnlineStatus* status = o.Status;
     auto fail = [status](const std::string& why) {
         std::fprintf(stderr, "korrivanround: %s\n", why.c_str());
-        if (status) status->Phase = why;
+        if (status) {
+            status->Phase = why;
+            status->Failed = true;
+        }
         return 1;
     };
     std::unique_ptr<Transport> link = o.Host ? HostOnEnet(o.Port, bound, error) : JoinOnEnet(o.Address, o.Port, error);
@@ -78,21 +81,26 @@ int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOp
     if (status) status->Phase = phase;
     OnlinePlay op;
     op.QuitAtEnd = headless;
+    op.GameEndsWithSession = status != nullptr;
     // Closing the window while it waits gives up, and so does the dialog's Cancel.
-    auto cancelled = [&w, status] {
+    bool quit = false;
+    auto cancelled = [&w, status, &quit] {
         if (status && status->Refresh) status->Refresh();
         if (status && status->Cancel) return true;
         std::vector<InputEvent> events;
         if (w.Host.Os) w.Host.Os->PollEvents(events);
         for (const InputEvent& e : events)
-            if (e.Type == InputEvent::Kind::Close || (e.Type == InputEvent::Kind::Menu && e.Item == MenuItem::End)) return true;
-        return false;
+            if (e.Type == InputEvent::Kind::Close || (e.Type == InputEvent::Kind::Menu && e.Item == MenuItem::End)) quit = true;
+        return quit;
     };
     const Screen first = StartOnlineGame(g, w, op, *link, o.Host, o.InputDelay, start, cancelled,
                                          o.Host ? HostWaitMs : JoinWaitMs, error);
     if (first == Screen::Quit) {
         if (error != "cancelled") return fail(error);
-        if (status) status->Phase = "cancelled";
+        if (status) {
+            status->Phase = "cancelled";
+            status->Quit = quit;
+        }
         return 0;
     }
     std::fprintf(stderr, "korrivanround: connected; the input delay is %u frames\n", op.Link.InputDelay);
@@ -102,7 +110,37 @@ int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOp
         status->Live = &op.Link;
     }
     RunGame(g, w, first);
-    if (status) status->Live = nullptr;
+    if (status) {
+        status->Live = nullptr;
+        status->Quit = op.PlayerQuit;
+        if (op.Link.Ended != SessionEnd::WeLeft) {
+            status->Phase = op.Link.EndMessage;
+            status->Failed = true;
+        }
+    }
     PrintSessionFigures(op, w);
     return op.Link.Ended == SessionEnd::Desync || op.Link.Ended == SessionEnd::Lost ? 3 : 0;
+}
+
+bool PlayDialogSessions(SessionDialog& dialog, std::unique_ptr<GameState>& g, std::unique_ptr<Form1>& w,
+                        const std::function<void()>& setUp) {
+    bool written = true;
+    OnlineOptions asked;
+    while (dialog.TakeOnlineRequest(asked)) {
+        setUp();
+        OnlineStatus status;
+        asked.Status = &status;
+        dialog.HoldGameWithMenus(false);
+        dialog.FollowOnlineSession(&status, false);
+        PlayOnlineGame(*g, *w, asked, StartOptions{}, false);
+        written = written && !w->Host.OutputFailed;
+        dialog.FollowOnlineSession(nullptr, status.Failed);
+        dialog.HoldGameWithMenus(true);
+        if (status.Quit || dialog.CloseRequested()) break;
+        // Nothing of the session's game is kept: its settings and high scores were the host's.
+        setUp();
+        RunGame(*g, *w, StartUp(*g, *w, StartOptions{}));
+        written = written && !w->Host.OutputFailed;
+    }
+    return written;
 }

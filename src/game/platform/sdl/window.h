@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/platform/net/online_start.h"
 #include "game/platform/platform.h"
-
-struct OnlineOptions;
-struct OnlineStatus;
 
 struct WindowOptions {
     int Scale = 0;  // 0: the saved scale, else the largest that fits the desktop comfortably
@@ -26,22 +24,13 @@ struct WindowOptions {
 // nullptr and a message in `error` when there is no display.
 std::unique_ptr<Platform> CreateWindowPlatform(const WindowOptions& options, std::string& error);
 
-// What tools and tests may ask of the window beyond the game's contract.
-struct WindowPlatform : Platform {
+// What tools and tests may ask of the window beyond the game's contract; its online dialog
+// starts sessions.
+struct WindowPlatform : Platform, SessionDialog {
     // The window's picture as it is shown, menu bar included, as 0xRRGGBB values row by row.
     virtual bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) = 0;
     virtual int PictureScale() const = 0;
     virtual int MenuBarHeight() const = 0;
-
-    // The online dialog's Start: the session it asks for, once (the game was asked to make way).
-    virtual bool TakeOnlineRequest(OnlineOptions& asked) = 0;
-    // The dialog follows `status` while a session starts and the caption while it plays;
-    // nullptr when it is over. With `failed`, the dialog stays open with the reason.
-    virtual void FollowOnlineSession(OnlineStatus* status, bool failed) = 0;
-    // Offline an open menu holds the game; during a session it must not.
-    virtual void HoldGameWithMenus(bool hold) = 0;
-    // The player closed the window: nothing more is started.
-    virtual bool CloseRequested() const = 0;
 };
 
 // Only one window at a time (SDL's video and the menu bar's context are per process).
