@@ -52,35 +52,58 @@ int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s) {
 // position off y + k vy + 0.06 k (k + 1) / 2 by the sum of those plus k half units of the
 // farthest position. The count stands where that parabola, widened by the bound, crosses
 // the top's height first on the far side of it.
-int16_t CountFallFrames(float y, float vy, double top) {
+FallBounds BoundFall(float y, float vy, double reach) {
     constexpr double Gravity = 0.06;
-    constexpr double Longest = 30000;  // short of the walk's own limit
-    if (!(std::fabs(y) < 1e5 && std::fabs(vy) < 100 && std::fabs(top) < 1e5)) return 0;
-    // Most asks end at the first step (a fighter on or below the floor asked of): walked.
+    FallBounds b;
+    b.Y = y;
+    b.VY = vy;
+    b.Usable = std::fabs(y) < 1e5 && std::fabs(vy) < 100;
     const float vy1 = static_cast<float>(vy + Gravity);
-    if (static_cast<float>(static_cast<double>(y) + vy1) + 8.0 >= top) return 1;
-    const double threshold = top - 8;  // the walk's test, y + 8 >= top, in exact terms
-    const double ay = std::fabs(y), av = std::fabs(vy), at = std::fabs(threshold);
+    b.FirstBottom = static_cast<float>(static_cast<double>(y) + vy1) + 8.0;
+    b.Reach = reach;
+    const double ay = std::fabs(y), av = std::fabs(vy);
     // Up to the answer the fighter rises at most `rise`, then falls to the top's height at a
     // speed below av + sqrt(0.13 x distance).
     const double rise = vy < 0 ? av * av / 0.1 + av + 1 : 0;
-    const double fastest = av + std::sqrt(0.13 * (at + ay + rise)) + 1;
-    const double farthest = std::max(ay + rise, at + fastest) + 1;
+    const double fastest = av + std::sqrt(0.13 * (reach + ay + rise)) + 1;
+    const double farthest = std::max(ay + rise, reach + fastest) + 1;
     // Twice each half unit, and the double sums' own roundings.
     const double hv = fastest * 0x1p-23 + fastest * 0x1p-50;
     const double hy = farthest * 0x1p-23 + farthest * 0x1p-50;
-    const auto sum = [&](double k, double side) {
-        return y + k * (vy + side * hy) + (Gravity + side * hv) * (k * (k + 1) / 2);
-    };
+    b.UpperV = vy + hy;
+    b.UpperG = Gravity + hv;
+    b.LowerV = vy - hy;
+    b.LowerG = Gravity - hv;
+    b.A = b.UpperG / 2;
+    b.B = b.UpperV + b.A;
+    b.InverseTwoA = 1 / (2 * b.A);
+    return b;
+}
+
+int16_t CountFallFrames(const FallBounds& b, double top) {
+    constexpr double Longest = 30000;  // short of the walk's own limit
+    if (!(b.Usable && std::fabs(top) < 1e5)) return 0;
+    // Most asks end at the first step (a fighter on or below the floor asked of): walked.
+    if (b.FirstBottom >= top) return 1;
+    const double threshold = top - 8;  // the walk's test, y + 8 >= top, in exact terms
+    if (!(std::fabs(threshold) <= b.Reach)) return 0;
+    const double y = b.Y;
+    const auto upper = [&](double k) { return y + k * b.UpperV + b.UpperG * (k * (k + 1) / 2); };
     // The upper parabola is convex and below the top at step 1: its first step at or past
-    // the top follows the larger root.
-    if (sum(1, 1) >= threshold) return 0;  // step 1 did not reach it, but only just
-    const double a = (Gravity + hv) / 2, b = vy + hy + a, c = y - threshold;
-    double k = std::ceil((-b + std::sqrt(b * b - 4 * a * c)) / (2 * a));
+    // the top follows the larger root. The root only says where to start looking: the steps
+    // either side of it are what decide.
+    if (upper(1) >= threshold) return 0;  // step 1 did not reach it, but only just
+    const double c = y - threshold;
+    double k = std::ceil((-b.B + std::sqrt(b.B * b.B - 4 * b.A * c)) * b.InverseTwoA);
     if (!(k >= 2 && k <= Longest)) return 0;
-    while (k > 2 && sum(k - 1, 1) >= threshold) --k;
-    while (sum(k, 1) < threshold) ++k;
-    return sum(k, -1) >= threshold && k <= Longest ? static_cast<int16_t>(k) : 0;
+    while (k > 2 && upper(k - 1) >= threshold) --k;
+    while (upper(k) < threshold) ++k;
+    const double lower = y + k * b.LowerV + b.LowerG * (k * (k + 1) / 2);
+    return lower >= threshold && k <= Longest ? static_cast<int16_t>(k) : 0;
+}
+
+int16_t CountFallFrames(float y, float vy, double top) {
+    return CountFallFrames(BoundFall(y, vy, std::fabs(top - 8)), top);
 }
 
 // The bottom reaches a top first at the first step whose deepest point so far does: the test
@@ -93,8 +116,33 @@ int16_t FallPath::FramesToLand(const GameState& g, const PlayerRecord& fighter, 
         StartY = Y = fighter.Y;
         StartVY = VY = fighter.VY;
         Steps = 0;
+        const float vy1 = static_cast<float>(StartVY + 0.06);
+        FirstBottom = static_cast<float>(static_cast<double>(StartY) + vy1) + 8.0;
+        Bounded = false;
+        Known = false;
     }
-    if (const int16_t n = CountFallFrames(fighter.Y, fighter.VY, top)) return n;
+    // Floors at one height share their answer.
+    if (Known && top == KnownTop) return KnownCount;
+    const int16_t n = CountShared(top);
+    Known = true;
+    KnownTop = top;
+    KnownCount = n ? n : Walk(g, fighter, s, top);
+    return KnownCount;
+}
+
+// The closed form with bounds worked out once for this start and widened when a top lies
+// beyond their reach. A first step that reaches the top is the walk's whole answer.
+int16_t FallPath::CountShared(double top) {
+    if (FirstBottom >= top) return 1;
+    const double reach = std::fabs(top - 8);
+    if (!Bounded || !(reach <= Bounds.Reach)) {
+        Bounds = BoundFall(StartY, StartVY, Bounded ? std::max(reach, Bounds.Reach) : reach);
+        Bounded = true;
+    }
+    return CountFallFrames(Bounds, top);
+}
+
+int16_t FallPath::Walk(const GameState& g, const PlayerRecord& fighter, uint8_t s, double top) {
     const auto reaches = [top](float y) { return y + 8.0 >= top; };
     if (Steps > 0 && reaches(Deepest[Steps - 1])) {
         const float* first = std::partition_point(Deepest, Deepest + Steps, [&](float y) { return !reaches(y); });

@@ -46,6 +46,20 @@ int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s);
 // 0 where a rounding of the walk could decide it.
 int16_t CountFallFrames(float y, float vy, double top);
 
+// The bounds on a fall's roundings from one start, good for every top whose height above the
+// field's line (top - 8) is within Reach either way: worked out once, shared by the tops asked.
+struct FallBounds {
+    float Y = 0, VY = 0;
+    bool Usable = false;       // a start the closed form can take at all
+    double FirstBottom = 0;    // the bottom after the first step
+    double Reach = 0;
+    double UpperV = 0, UpperG = 0, LowerV = 0, LowerG = 0;  // the widened parabolas
+    double A = 0, B = 0, InverseTwoA = 0;                    // the upper one's root
+};
+FallBounds BoundFall(float y, float vy, double reach);
+// CountFallFrames for a top within the bounds' reach; 0 also for one beyond it.
+int16_t CountFallFrames(const FallBounds& b, double top);
+
 // One free fall asked for every floor of a stage pass: in closed form where it can tell,
 // else walked once. Each answer equals FramesToLand's: the same steps, and the first of
 // them whose bottom reaches the top.
@@ -54,9 +68,18 @@ public:
     int16_t FramesToLand(const GameState& g, const PlayerRecord& fighter, uint8_t s);
 
 private:
+    int16_t CountShared(double top);
+    int16_t Walk(const GameState& g, const PlayerRecord& fighter, uint8_t s, double top);
+
     static constexpr int Capacity = 1024;
     bool Started = false;
     float StartY = 0, StartVY = 0;  // compared bit for bit
+    double FirstBottom = 0;
+    bool Bounded = false;
+    FallBounds Bounds;
+    bool Known = false;             // the last top asked and its answer
+    double KnownTop = 0;
+    int16_t KnownCount = 0;
     float Y = 0;                    // after the last step walked
     int Steps = 0;
     float VY = 0;

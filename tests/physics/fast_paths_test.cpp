@@ -127,10 +127,19 @@ TEST(FastPaths, FallCountInClosedFormIsTheWalks) {
         f.Y = y0;
         f.VY = vy0;
         const int16_t n = CountFallFrames(y0, vy0, t);
+        // Bounds shared with a deeper floor are wider: they may tell less, never otherwise.
+        const double reach = std::fabs(t - 8.0) + (asked % 3 == 0 ? 0.0 : asked % 3 == 1 ? 40.0 : 700.0);
+        const int16_t shared = CountFallFrames(BoundFall(y0, vy0, reach), t);
         ++asked;
-        if (n == 0) return;
-        ++told;
-        ASSERT_EQ(n, FramesToLand(*g, f, 0)) << "y " << y0 << " vy " << vy0 << " top " << t;
+        if (n == 0 && shared == 0) return;
+        const int16_t walked = FramesToLand(*g, f, 0);
+        if (n != 0) {
+            ++told;
+            ASSERT_EQ(n, walked) << "y " << y0 << " vy " << vy0 << " top " << t;
+        }
+        if (shared != 0) {
+            ASSERT_EQ(shared, walked) << "y " << y0 << " vy " << vy0 << " top " << t << " reach " << reach;
+        }
     };
     for (int i = 0; i < 300000; ++i) {
         // Starts as play makes them: standing, jumping, falling from rest, and any at all.
@@ -163,8 +172,9 @@ TEST(FastPaths, FallCountInClosedFormIsTheWalks) {
     EXPECT_GT(told, asked * 99 / 100) << told << " of " << asked;
 }
 
-// One path asked for every floor, in any order and with starts that come back, gives
-// FramesToLand's count each time; long, hanging and NaN falls included.
+// One path asked for every floor, in any order (its bounds widen for a deeper one) and with
+// starts that come back, gives FramesToLand's count each time; long, hanging and NaN falls
+// included.
 TEST(FastPaths, SharedFallPathCountsAsFramesToLand) {
     auto g = std::make_unique<GameState>();
     std::mt19937 rng(3);
@@ -173,7 +183,9 @@ TEST(FastPaths, SharedFallPathCountsAsFramesToLand) {
     const float starts[][2] = {{142, 0}, {-3000, -8}, {100, -30}, {std::nanf(""), 0}, {100, std::nanf("")},
                                {-std::numeric_limits<float>::infinity(), 0}, {1e30f, -1e30f}};
     for (int pass = 0; pass < 30000; ++pass) {
-        for (int s = 0; s < MaxSegments; ++s) g->Segments[s].Top = static_cast<int16_t>(top(rng));
+        // Floors at one height, as most stages have them, now and then.
+        for (int s = 0; s < MaxSegments; ++s)
+            g->Segments[s].Top = s > 0 && rng() % 3 == 0 ? g->Segments[rng() % s].Top : static_cast<int16_t>(top(rng));
         FallPath path;
         PlayerRecord f;
         for (int ask = 0; ask < 6; ++ask) {
