@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "game/platform/grey_text.h"
 #include "game/platform/platform.h"
 #include "game/platform/surface.h"
 #include "game/sound_cues.h"
@@ -36,6 +37,9 @@ struct Pictures {
     Surface PicBack;
     Surface PicLogo;
     GlyphSource* Glyphs = nullptr;
+    // Scratch of the opening overlays, which compose their grey mask and picture here.
+    GreyPicture OverlayMask;
+    GreyPicture OverlayPicture;
 };
 
 // A frame of a loop that redraws every wait, drawn from the state as it was then.

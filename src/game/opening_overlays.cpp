@@ -6,6 +6,7 @@
 
 #include "game/form.h"
 #include "game/game_state.h"
+#include "game/platform/grey_text.h"
 #include "screens/screens.h"
 #include "screens/text.h"
 
@@ -30,6 +31,17 @@ void PrintOnLogoRows(Pictures& pics, std::string_view text, double x, double y, 
     PrintTextInRows(logo, text, first, last);
 }
 
+// PrintOnLogoRows onto grey levels: PicLogo's pen and colour end as that print leaves them.
+void PrintGreyRows(Pictures& pics, GreyPicture& onto, std::string_view text, double x, double y, Colour colour,
+                   int first, int last) {
+    Surface& logo = pics.PicLogo;
+    logo.CurrentX = x;
+    logo.CurrentY = y;
+    logo.ForeColor = colour;
+    logo.FontSize = OverlaySize;
+    PrintGreyInRows(logo, onto, text, first, last);
+}
+
 // The rows the prints of a text at tops 50 and 55 can touch; first > last when none.
 bool PairRows(Pictures& pics, std::string_view text, int& first, int& last) {
     int f1, l1, f2, l2;
@@ -40,14 +52,9 @@ bool PairRows(Pictures& pics, std::string_view text, int& first, int& last) {
     return a || b;
 }
 
-}  // namespace
-
-void DrawReadyOverlay(const GameState& g, Pictures& pics) {
-    const double v = std::max(g.StartCountdown / 2.0 - 65, 0.0);
+// The "Ready..." text composed on PicLogo in colour, for any background.
+void ReadyOnLogo(Pictures& pics, double v, bool text, int first, int last) {
     Surface& logo = pics.PicLogo;
-    // The banner below clears PicLogo first, so only the rows the text is on are composed.
-    int first = 0, last = -1;
-    const bool text = PairRows(pics, "Ready...", first, last);
     // A mask of black text on black changes nothing.
     if (text && Grey(10 * v) != Black) {
         DrawFilledBox(logo, 0, first, SurfaceWidth, last, Black);
@@ -59,6 +66,32 @@ void DrawReadyOverlay(const GameState& g, Pictures& pics) {
     PrintOnLogo(pics, "Ready...", 15, 55, Grey(8 * v + 64), OverlaySize);
     PrintOnLogo(pics, "Ready...", 10, 50, Grey(5 * v + 127), OverlaySize);
     CopySurfaceRows(pics.PicBack, logo, RasterOp::SrcAnd, first, last);
+}
+
+}  // namespace
+
+void DrawReadyOverlay(const GameState& g, Pictures& pics) {
+    const double v = std::max(g.StartCountdown / 2.0 - 65, 0.0);
+    Surface& logo = pics.PicLogo;
+    // The banner below clears PicLogo first, so only the rows the text is on are composed.
+    int first = 0, last = -1;
+    const bool text = PairRows(pics, "Ready...", first, last);
+    // The banner's picture replaces PicLogo's, so with a grey background both pictures are
+    // composed as grey levels and laid on in one pass.
+    if (IsGrey(logo.BackColor)) {
+        const bool mask = text && Grey(10 * v) != Black;
+        if (mask) {
+            FillGreyRows(pics.OverlayMask, 0, first, last);
+            PrintGreyRows(pics, pics.OverlayMask, "Ready...", 15, 55, Grey(10 * v), first, last);
+            PrintGreyRows(pics, pics.OverlayMask, "Ready...", 10, 50, Grey(10 * v), first, last);
+        }
+        FillGreyRows(pics.OverlayPicture, static_cast<uint8_t>(logo.BackColor & 0xFF), first, last);
+        PrintGreyRows(pics, pics.OverlayPicture, "Ready...", 15, 55, Grey(8 * v + 64), first, last);
+        PrintGreyRows(pics, pics.OverlayPicture, "Ready...", 10, 50, Grey(5 * v + 127), first, last);
+        OrThenAndGreyRows(pics.PicBack, mask ? &pics.OverlayMask : nullptr, pics.OverlayPicture, nullptr, first, last);
+    } else {
+        ReadyOnLogo(pics, v, text, first, last);
+    }
     AndRowsWithColour(pics.PicBack, logo.BackColor, 0, first - 1);
     AndRowsWithColour(pics.PicBack, logo.BackColor, last + 1, SurfaceHeight - 1);
     const int16_t step = static_cast<int16_t>(200 - std::min<int>(g.StartCountdown, 200));
@@ -81,6 +114,35 @@ void DrawGoOverlay(const GameState& g, Pictures& pics) {
     if (PairRows(pics, "GO!", top, bottom)) {
         first = std::max(top, bandFirst);
         last = std::min(bottom, bandLast);
+    }
+    // On a grey background both pictures are composed as grey levels; the band's rows of
+    // the last one are written to PicLogo in the pass that lays them on the frame.
+    if (IsGrey(logo.BackColor)) {
+        if (first <= last) {
+            FillGreyRows(pics.OverlayMask, 0, first, last);
+            PrintGreyRows(pics, pics.OverlayMask, "GO!", 55 - s / 2, 55, Grey(2.5 * s + 127), first, last);
+            PrintGreyRows(pics, pics.OverlayMask, "GO!", 50 - s / 2, 50, Grey(2.5 * s + 127), first, last);
+            PrintGreyRows(pics, pics.OverlayMask, "GO!", s / 2 + 55, 55, Grey(5 * s), first, last);
+            PrintGreyRows(pics, pics.OverlayMask, "GO!", s / 2 + 50, 50, Grey(5 * s), first, last);
+        }
+        GreyPicture& dark = pics.OverlayPicture;
+        FillGreyRows(dark, static_cast<uint8_t>(logo.BackColor & 0xFF), bandFirst, bandLast);
+        PrintGreyRows(pics, dark, "GO!", 55 - s / 2, 55, Grey(2 * s + 159), bandFirst, bandLast);
+        PrintGreyRows(pics, dark, "GO!", 50 - s / 2, 50, Grey(1.25 * s + 191), bandFirst, bandLast);
+        PrintGreyRows(pics, dark, "GO!", s + 55, 55, Grey(4 * s + 64), bandFirst, bandLast);
+        PrintGreyRows(pics, dark, "GO!", s + 50, 50, Grey(2.5 * s + 127), bandFirst, bandLast);
+        DrawFilledBox(logo, 0, 0, 300, s + 50, White);
+        DrawFilledBox(logo, 0, 150 - s, 300, 200, White);
+        if (first <= last) {
+            OrThenAndGreyRows(pics.PicBack, nullptr, dark, &logo, bandFirst, first - 1);
+            OrThenAndGreyRows(pics.PicBack, &pics.OverlayMask, dark, &logo, first, last);
+            OrThenAndGreyRows(pics.PicBack, nullptr, dark, &logo, last + 1, bandLast);
+        } else {
+            OrThenAndGreyRows(pics.PicBack, nullptr, dark, &logo, bandFirst, bandLast);
+        }
+        AndRowsWithColour(pics.PicBack, White, 0, bandFirst - 1);
+        AndRowsWithColour(pics.PicBack, White, bandLast + 1, SurfaceHeight - 1);
+        return;
     }
     if (first <= last) {
         DrawFilledBox(logo, 0, first, SurfaceWidth, last, Black);

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "game/platform/grey_text.h"
 #include "game/platform/surface.h"
 
 namespace {
@@ -53,13 +54,14 @@ struct RandomGlyphs : GlyphSource {
     const Glyph& GetGlyph(char32_t cp, int, bool) override { return Glyphs[cp % Glyphs.size()]; }
 };
 
-void ReferencePrint(Surface& s, GlyphSource& glyphs, const std::string& text, int penX, int top, Colour colour) {
+void ReferencePrint(Surface& s, GlyphSource& glyphs, const std::string& text, int penX, int top, Colour colour,
+                    int firstRow = 0, int lastRow = SurfaceHeight - 1) {
     for (char ch : text) {
         const Glyph& g = glyphs.GetGlyph(static_cast<unsigned char>(ch), 0, false);
         for (int r = 0; r < g.Height; ++r)
             for (int c = 0; c < g.Width; ++c) {
                 const int x = penX + g.OffsetX + c, y = top + g.OffsetY + r;
-                if (x >= 0 && x < SurfaceWidth && y >= 0 && y < SurfaceHeight)
+                if (x >= 0 && x < SurfaceWidth && y >= 0 && y < SurfaceHeight && y >= firstRow && y <= lastRow)
                     ReferenceBlend(s.Pixels[y * SurfaceWidth + x], colour, g.Coverage[r * g.Width + c]);
             }
         penX += g.Advance;
@@ -101,6 +103,88 @@ TEST(SurfaceFastPaths, PrintedTextBlendsAsPixelByPixel) {
         ReferencePrint(*plain, glyphs, text, x, y, colour);
         ASSERT_TRUE(fast->Pixels == plain->Pixels) << "round " << round << " \"" << text << "\" at " << x << ", " << y;
     }
+}
+
+Colour GreyOf(uint8_t level) { return RGB(level, level, level); }
+
+// Grey text composed as levels against the pixel-by-pixel blend of the same print, on grey
+// pictures of every kind (plain, noisy), with prints over the edges and rows cut off.
+TEST(SurfaceFastPaths, GreyTextBlendsAsColourTextOnGreyPictures) {
+    std::mt19937 rng(14);
+    RandomGlyphs glyphs(rng);
+    auto fast = std::make_unique<Surface>(), plain = std::make_unique<Surface>();
+    auto levels = std::make_unique<GreyPicture>();
+    fast->Glyphs = &glyphs;
+    const int rows[][2] = {{0, 199}, {-30, 250}, {40, 90}, {120, 120}, {30, 29}, {180, 260}};
+    for (int round = 0; round < 600; ++round) {
+        const bool plainBack = round % 2 == 0;
+        const auto ground = static_cast<uint8_t>(rng());
+        for (int y = 0; y < SurfaceHeight; ++y)
+            for (int x = 0; x < GreyPicture::Stride; ++x) {
+                const auto l = plainBack ? ground : static_cast<uint8_t>(rng());
+                levels->Levels[y * GreyPicture::Stride + x] = l;
+                if (x < SurfaceWidth) plain->Pixels[y * SurfaceWidth + x] = GreyOf(l);
+            }
+        const auto before = levels->Levels;
+        std::string text;
+        for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n) text += static_cast<char>('a' + rng() % 26);
+        const int x = static_cast<int>(rng() % 360) - 40, y = static_cast<int>(rng() % 260) - 40;
+        const auto level = static_cast<uint8_t>(round % 5 == 0 ? 255 * (rng() % 2) : rng());
+        const auto& range = rows[round % std::size(rows)];
+        fast->CurrentX = x + 0.5;  // halves to even, as every print rounds its place
+        fast->CurrentY = y;
+        fast->ForeColor = GreyOf(level);
+        PrintGreyInRows(*fast, *levels, text, range[0], range[1]);
+        const int penX = static_cast<int>(std::nearbyint(x + 0.5));
+        ReferencePrint(*plain, glyphs, text, penX, y, GreyOf(level), range[0], range[1]);
+        for (int py = 0; py < SurfaceHeight; ++py)
+            for (int px = 0; px < GreyPicture::Stride; ++px) {
+                const uint8_t l = levels->Levels[py * GreyPicture::Stride + px];
+                if (px >= SurfaceWidth)
+                    ASSERT_EQ(l, before[py * GreyPicture::Stride + px]) << "slack past row " << py << " written";
+                else
+                    ASSERT_EQ(GreyOf(l), PixelAt(*plain, px, py)) << "round " << round << " \"" << text << "\" at " << x
+                                                                << ", " << y << ": pixel " << px << ", " << py;
+            }
+        auto pen = std::make_unique<Surface>(*fast);
+        pen->CurrentX = x + 0.5;
+        PrintText(*pen, text);
+        ASSERT_EQ(fast->CurrentX, pen->CurrentX) << "the pen moves as a print moves it";
+    }
+}
+
+// Laying grey levels on: an OR copy of the mask and an AND copy of the picture as pictures
+// of greys, and the picture kept as colours, on the rows asked for and nowhere else.
+TEST(SurfaceFastPaths, GreyLevelsLaidOnAsOrThenAndCopies) {
+    std::mt19937 rng(15);
+    auto dst = std::make_unique<Surface>(), kept = std::make_unique<Surface>();
+    auto maskColours = std::make_unique<Surface>(), pictureColours = std::make_unique<Surface>();
+    auto mask = std::make_unique<GreyPicture>(), picture = std::make_unique<GreyPicture>();
+    const int ranges[][2] = {{0, 199}, {-5, 3}, {150, 400}, {60, 60}, {10, 9}};
+    for (const auto& range : ranges)
+        for (int withMask = 0; withMask < 2; ++withMask)
+            for (int keep = 0; keep < 2; ++keep) {
+                FillRandomly(*dst, rng, true);
+                FillRandomly(*kept, rng, true);
+                for (int y = 0; y < SurfaceHeight; ++y)
+                    for (int x = 0; x < GreyPicture::Stride; ++x) {
+                        const size_t at = static_cast<size_t>(y) * GreyPicture::Stride + x;
+                        mask->Levels[at] = static_cast<uint8_t>(rng() % 3 ? 0 : rng());
+                        picture->Levels[at] = static_cast<uint8_t>(rng() % 3 ? 255 : rng());
+                        if (x >= SurfaceWidth) continue;
+                        maskColours->Pixels[y * SurfaceWidth + x] = GreyOf(mask->Levels[at]);
+                        pictureColours->Pixels[y * SurfaceWidth + x] = GreyOf(picture->Levels[at]);
+                    }
+                auto plain = std::make_unique<Surface>(*dst), plainKept = std::make_unique<Surface>(*kept);
+                if (withMask) CopySurfaceRows(*plain, *maskColours, RasterOp::SrcPaint, range[0], range[1]);
+                CopySurfaceRows(*plain, *pictureColours, RasterOp::SrcAnd, range[0], range[1]);
+                if (keep) CopySurfaceRows(*plainKept, *pictureColours, RasterOp::SrcCopy, range[0], range[1]);
+                OrThenAndGreyRows(*dst, withMask ? mask.get() : nullptr, *picture, keep ? kept.get() : nullptr,
+                                  range[0], range[1]);
+                ASSERT_TRUE(dst->Pixels == plain->Pixels)
+                    << "rows " << range[0] << ".." << range[1] << (withMask ? " with" : " without") << " a mask";
+                ASSERT_TRUE(kept->Pixels == plainKept->Pixels) << "kept rows " << range[0] << ".." << range[1];
+            }
 }
 
 TEST(SurfaceFastPaths, RowPiecesOfCopiesAndMasks) {

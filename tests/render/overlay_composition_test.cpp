@@ -63,19 +63,21 @@ void ExpectSameSurface(const Surface& a, const Surface& b, const char* name, int
 }
 
 // Busy frames under the overlays (some pixels with a fourth byte, which an AND with white
-// drops), a left-over PicLogo, both fonts, every game mode's banner, every countdown.
+// drops), a left-over PicLogo, both fonts, every game mode's banner, every countdown; on
+// PicLogo's white, on other greys and on a colour.
 TEST(OverlayComposition, EveryOpeningFrameAsTheWholePictureComposition) {
     std::mt19937 rng(21);
     auto fast = std::make_unique<Form1>(), plain = std::make_unique<Form1>();
     auto g = std::make_unique<GameState>(), gPlain = std::make_unique<GameState>();
     const uint8_t modes[] = {ModeSingleGame, 0, 1, ModeOvertime};
-    for (int variant = 0; variant < 8; ++variant) {
+    for (int variant = 0; variant < 10; ++variant) {
         InitForm(*fast, nullptr, &TestGlyphs());
         SetDefaultGameState(*g);
         g->GameMode = modes[variant % 4];
         g->StageNumber = static_cast<uint8_t>(variant);
         fast->Pics.PicLogo.FontBold = variant >= 4;
         if (variant == 3) fast->Pics.PicLogo.BackColor = RGB(200, 230, 255);
+        if (variant >= 8) fast->Pics.PicLogo.BackColor = Grey(variant == 8 ? 235 : 0);
         for (Colour& p : fast->Pics.PicBack.Pixels) {
             p = rng() % 3 ? RGB(250, 250, 250) : static_cast<Colour>(rng() & 0xFFFFFF);
             if (variant % 2 && rng() % 100 == 0) p |= 0xA5000000;

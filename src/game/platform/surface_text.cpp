@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/platform/grey_text.h"
 #include "game/platform/surface.h"
 #include "game/platform/surface_pixels.h"
 
@@ -77,10 +78,9 @@ inline void BlendEight(Colour* p, const uint8_t* coverage, Colour colour) {
 }
 #endif
 
-// Eight coverage values: none skipped, all full filled, the rest blended.
-[[gnu::always_inline]] inline void DrawEight(Colour* row, const uint8_t* cover, Colour colour) {
-    uint64_t eight;
-    std::memcpy(&eight, cover, sizeof eight);
+// Eight coverage values, first in memory lowest: none skipped, all full filled, the rest
+// blended.
+[[gnu::always_inline]] inline void DrawEight(Colour* row, uint64_t eight, Colour colour) {
     if (eight == 0) return;
     if (eight == ~uint64_t{0}) {
         const Pixels4 four = {colour, colour, colour, colour};
@@ -88,40 +88,56 @@ inline void BlendEight(Colour* p, const uint8_t* coverage, Colour colour) {
         Store4(row + 4, four);
         return;
     }
+    uint8_t cover[8];
+    std::memcpy(cover, &eight, sizeof cover);
     BlendEight(row, cover, colour);
+}
+
+inline uint64_t LoadEight(const uint8_t* p) {
+    uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    return eight;
+}
+
+// The first n bytes (in memory) of eight, the others cleared; n from 0 to 8.
+inline uint64_t FirstBytes(uint64_t eight, int n) {
+    if (n >= 8) return eight;
+    const uint64_t keep = (uint64_t{1} << (8 * n)) - 1;
+    return eight & (std::endian::native == std::endian::little ? keep : ~(~uint64_t{0} >> (8 * n)));
 }
 
 // One row of a glyph, eight pixels at a time from pixel c on, the last few by an eight that
 // overlaps the ones drawn with their coverage taken away.
 // Narrow rows (small print) are one eight too, the bytes past n bare, where the picture row
-// has room: bare coverage leaves a pixel as it is.
-void DrawGlyphRow(Colour* row, const uint8_t* cover, int c, int n, int room, Colour colour) {
-    for (; c + 8 <= n; c += 8) DrawEight(row + c, cover + c, colour);
+// has room: bare coverage leaves a pixel as it is. `readable` bytes of coverage may be read
+// from `cover` on (the bitmap's rows go on past this one).
+void DrawGlyphRow(Colour* row, const uint8_t* cover, int c, int n, int room, size_t readable, Colour colour) {
+    for (; c + 8 <= n; c += 8) DrawEight(row + c, LoadEight(cover + c), colour);
     if (c == n) return;
     if (n < 8) {
         if (n > 0 && room >= 8) {
-            uint8_t padded[8] = {};
-            std::memcpy(padded, cover, static_cast<size_t>(n));
-            DrawEight(row, padded, colour);
+            uint64_t eight = 0;
+            if (readable >= 8)
+                eight = LoadEight(cover);
+            else
+                std::memcpy(&eight, cover, static_cast<size_t>(n));
+            DrawEight(row, FirstBytes(eight, n), colour);
             return;
         }
         for (; c < n; ++c) BlendPixel(row[c], colour, cover[c]);
         return;
     }
-    uint64_t eight;
-    std::memcpy(&eight, cover + n - 8, sizeof eight);
+    uint64_t eight = LoadEight(cover + n - 8);
     const int done = 8 * (c - (n - 8));  // bits of the bytes drawn already, first in memory
     eight &= std::endian::native == std::endian::little ? ~uint64_t{0} << done : ~uint64_t{0} >> done;
-    uint8_t last[8];
-    std::memcpy(last, &eight, sizeof last);
-    DrawEight(row + n - 8, last, colour);
+    DrawEight(row + n - 8, eight, colour);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KORRIVAN_AVX2_GLYPHS 1
 // The same blend sixteen pixels at a time where the processor has AVX2: a byte shuffle puts
 // each pixel's coverage under its channels, so the same sums take a third of the steps.
-__attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colour* row, const uint8_t* cover16,
+__attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colour* row, __m128i sixteen,
                                                                              Colour colour) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
@@ -133,7 +149,6 @@ __attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colo
     // Coverage byte k of eight under the four bytes of pixel k (4 to 7 in the upper half).
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
                                             4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover16));
     if (_mm_testz_si128(sixteen, sixteen)) return;
     auto* at = reinterpret_cast<__m256i*>(row);
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(-1))) == 0xFFFF) {
@@ -144,12 +159,13 @@ __attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colo
     const __m256i pixelsA = _mm256_loadu_si256(at);
     const __m256i pixelsB = _mm256_loadu_si256(at + 1);
     if ((colour >> 24) != 0 || !_mm256_testz_si256(_mm256_or_si256(pixelsA, pixelsB), fourth)) {
+        uint8_t cover16[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cover16), sixteen);
         for (int k = 0; k < 16; ++k) BlendPixel(row[k], colour, cover16[k]);
         return;
     }
     for (int h = 0; h < 2; ++h) {
-        uint64_t eight;
-        std::memcpy(&eight, cover16 + 8 * h, sizeof eight);
+        const uint64_t eight = static_cast<uint64_t>(h == 0 ? _mm_cvtsi128_si64(sixteen) : _mm_extract_epi64(sixteen, 1));
         const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
         const __m256i pixels = h == 0 ? pixelsA : pixelsB;
         const __m256i cLow = _mm256_unpacklo_epi8(bytes, zero), cHigh = _mm256_unpackhi_epi8(bytes, zero);
@@ -166,16 +182,23 @@ __attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colo
     }
 }
 
+// Sixteen bytes of 0 then sixteen of 0xFF: from 16 - n on, a mask that clears the first n
+// of sixteen.
+alignas(32) constexpr uint8_t AfterFirstOfSixteen[32] = {0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+                                                         0,   0,   0,   0,   0,   255, 255, 255, 255, 255, 255,
+                                                         255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+
 // Rows of at least sixteen pixels; the last few by a sixteen that overlaps the ones drawn,
 // their coverage taken away: bare coverage leaves a pixel as it is.
 __attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t* cover, int n, Colour colour) {
     int c = 0;
-    for (; c + 16 <= n; c += 16) BlendSixteenAvx2(row + c, cover + c, colour);
+    for (; c + 16 <= n; c += 16)
+        BlendSixteenAvx2(row + c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + c)), colour);
     if (c == n) return;
-    uint8_t last[16];
-    std::memcpy(last, cover + n - 16, sizeof last);
-    std::memset(last, 0, static_cast<size_t>(c - (n - 16)));
-    BlendSixteenAvx2(row + n - 16, last, colour);
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + n - 16));
+    const __m128i keep =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(AfterFirstOfSixteen + 16 - (c - (n - 16))));
+    BlendSixteenAvx2(row + n - 16, _mm_and_si128(last, keep), colour);
 }
 #endif
 
@@ -191,6 +214,7 @@ void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour,
     const int row0 = std::max(0, firstRow - gy);
     const int row1 = std::min(glyph.Height, lastRow + 1 - gy);
     const int n = col1 - col0;
+    const size_t bitmapEnd = static_cast<size_t>(glyph.Width) * glyph.Height;
 #ifdef KORRIVAN_AVX2_GLYPHS
     const bool avx2 = n >= 16 && __builtin_cpu_supports("avx2");
 #else
@@ -205,7 +229,8 @@ void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour,
             continue;
         }
 #endif
-        DrawGlyphRow(row, cover, 0, n, SurfaceWidth - (gx + col0), colour);
+        const size_t readable = bitmapEnd - (static_cast<size_t>(r) * glyph.Width + col0);
+        DrawGlyphRow(row, cover, 0, n, SurfaceWidth - (gx + col0), readable, colour);
     }
 }
 
@@ -250,14 +275,12 @@ char32_t NextCodePoint(std::string_view text, size_t& i) {
     return cp;
 }
 
-}  // namespace
 
-void PrintText(Surface& s, std::string_view utf8) { PrintTextInRows(s, utf8, 0, LastY); }
-
-void PrintTextInRows(Surface& s, std::string_view utf8, int firstRow, int lastRow) {
+// Every print's walk: the pen start rounded, the source told of the text, each glyph handed
+// to `draw` at its pen position, and the pen moved on.
+template <typename Draw>
+void WalkGlyphs(Surface& s, std::string_view utf8, Draw draw) {
     if (s.Glyphs == nullptr || utf8.empty()) return;
-    firstRow = std::max(firstRow, 0);
-    lastRow = std::min(lastRow, LastY);
     int penX, top;
     if (!ToPixel(s.CurrentX, penX) || !ToPixel(s.CurrentY, top)) return;
     const int startX = penX;
@@ -265,10 +288,168 @@ void PrintTextInRows(Surface& s, std::string_view utf8, int firstRow, int lastRo
     s.Glyphs->BeginText(utf8, points, s.FontBold, penX);
     for (size_t i = 0; i < utf8.size();) {
         const Glyph& glyph = s.Glyphs->GetGlyph(NextCodePoint(utf8, i), points, s.FontBold);
-        DrawGlyph(s, glyph, penX, top, s.ForeColor, firstRow, lastRow);
+        draw(glyph, penX, top);
         penX += glyph.Advance;
     }
     s.CurrentX += penX - startX;
+}
+
+// The blend of BlendPixel on one channel, sixteen levels at once: the same sums in 16-bit
+// lanes as BlendEight; coverage 0 and 255 give the level and the colour by the same sum.
+#if defined(__SSE2__)
+inline void BlendGreySixteen(uint8_t* levels, __m128i c, unsigned level) {
+    const __m128i zero = _mm_setzero_si128();
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, zero)) == 0xFFFF) return;
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels));
+    const __m128i fg = _mm_set1_epi16(static_cast<short>(level));
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i scale = _mm_set1_epi16(257);
+    auto half = [&](__m128i c16, __m128i l16) {
+        const __m128i v =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(fg, c16), _mm_mullo_epi16(l16, _mm_sub_epi16(full, c16))), round);
+        return _mm_mulhi_epu16(v, scale);
+    };
+    const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(l, zero)),
+                                         half(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(l, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(levels), out);
+}
+
+// Sixteen bytes of 0xFF then sixteen of 0: from 16 - n on, a mask of the first n of sixteen.
+alignas(32) constexpr uint8_t FirstOfSixteen[32] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                                    255, 255, 255, 255, 255, 255, 255, 255};
+inline __m128i KeepFirst(__m128i v, int n) {
+    return _mm_and_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(FirstOfSixteen + 16 - n)));
+}
+#endif
+
+// DrawGlyph onto grey levels. A row's last sixteen reach past it with bare coverage, into
+// the row's slack or the next row, and leave those levels as they are; the coverage past the
+// row is read where the bitmap goes on (the next row's, masked off) and copied where it ends.
+void DrawGreyGlyph(GreyPicture& p, const Glyph& glyph, int penX, int top, unsigned level, int firstRow,
+                   int lastRow) {
+    if (glyph.Coverage == nullptr || glyph.Width <= 0 || glyph.Height <= 0) return;
+    const int gx = penX + glyph.OffsetX;
+    const int gy = top + glyph.OffsetY;
+    const int col0 = std::max(0, -gx);
+    const int col1 = std::min(glyph.Width, SurfaceWidth - gx);
+    const int row0 = std::max(0, firstRow - gy);
+    const int row1 = std::min(glyph.Height, lastRow + 1 - gy);
+    const int n = col1 - col0;
+    if (n <= 0) return;
+    const size_t bitmapEnd = static_cast<size_t>(glyph.Width) * glyph.Height;
+    for (int r = row0; r < row1; ++r) {
+        const size_t at = static_cast<size_t>(r) * glyph.Width + col0;
+        const uint8_t* cover = glyph.Coverage + at;
+        uint8_t* levels = p.Levels.data() + static_cast<size_t>(gy + r) * GreyPicture::Stride + gx + col0;
+        int c = 0;
+#if defined(__SSE2__)
+        for (; c + 16 <= n; c += 16)
+            BlendGreySixteen(levels + c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + c)), level);
+        if (c == n) continue;
+        __m128i rest;
+        if (at + c + 16 <= bitmapEnd) {
+            rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + c));
+        } else {
+            alignas(16) uint8_t last[16] = {};
+            std::memcpy(last, cover + c, static_cast<size_t>(n - c));
+            rest = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
+        }
+        BlendGreySixteen(levels + c, KeepFirst(rest, n - c), level);
+#else
+        for (; c < n; ++c)
+            levels[c] = static_cast<uint8_t>((level * cover[c] + levels[c] * (255u - cover[c]) + 127) / 255);
+#endif
+    }
+}
+
+#if defined(__SSE2__)
+// Four levels from the k-th four of sixteen as the four-byte greys they stand for.
+template <int K>
+inline __m128i SpreadGreys(__m128i levels) {
+    const __m128i pairs = K < 2 ? _mm_unpacklo_epi8(levels, levels) : _mm_unpackhi_epi8(levels, levels);
+    const __m128i fours = K % 2 == 0 ? _mm_unpacklo_epi16(pairs, pairs) : _mm_unpackhi_epi16(pairs, pairs);
+    return _mm_and_si128(fours, _mm_set1_epi32(0x00FFFFFF));
+}
+
+template <bool Masked, bool Kept, int K>
+inline void OrThenAndFour(Colour* d, Colour* k, __m128i m, __m128i a) {
+    const __m128i grey = SpreadGreys<K>(a);
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * K));
+    if constexpr (Masked) v = _mm_or_si128(v, SpreadGreys<K>(m));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * K), _mm_and_si128(v, grey));
+    if constexpr (Kept) _mm_storeu_si128(reinterpret_cast<__m128i*>(k + 4 * K), grey);
+}
+#endif
+
+inline Colour GreyOf(uint8_t level) { return level * Colour{0x010101}; }
+
+// One row of OrThenAndGreyRows.
+template <bool Masked, bool Kept>
+void OrThenAndGreyRow(Colour* __restrict d, Colour* __restrict k, const uint8_t* m, const uint8_t* a) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= SurfaceWidth; x += 16) {
+        const __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i masks = Masked ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)) : __m128i{};
+        OrThenAndFour<Masked, Kept, 0>(d + x, k + x, masks, levels);
+        OrThenAndFour<Masked, Kept, 1>(d + x, k + x, masks, levels);
+        OrThenAndFour<Masked, Kept, 2>(d + x, k + x, masks, levels);
+        OrThenAndFour<Masked, Kept, 3>(d + x, k + x, masks, levels);
+    }
+#endif
+    for (; x < SurfaceWidth; ++x) {
+        const Colour grey = GreyOf(a[x]);
+        d[x] = (d[x] | (Masked ? GreyOf(m[x]) : 0)) & grey;
+        if (Kept) k[x] = grey;
+    }
+}
+
+}  // namespace
+
+void PrintText(Surface& s, std::string_view utf8) { PrintTextInRows(s, utf8, 0, LastY); }
+
+void PrintTextInRows(Surface& s, std::string_view utf8, int firstRow, int lastRow) {
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, LastY);
+    const Colour colour = s.ForeColor;
+    WalkGlyphs(s, utf8, [&](const Glyph& glyph, int penX, int top) {
+        DrawGlyph(s, glyph, penX, top, colour, firstRow, lastRow);
+    });
+}
+
+void FillGreyRows(GreyPicture& p, uint8_t level, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, LastY);
+    if (first > last) return;
+    std::memset(p.Levels.data() + static_cast<size_t>(first) * GreyPicture::Stride, level,
+                static_cast<size_t>(last - first + 1) * GreyPicture::Stride);
+}
+
+void PrintGreyInRows(Surface& s, GreyPicture& p, std::string_view utf8, int firstRow, int lastRow) {
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, LastY);
+    const unsigned level = s.ForeColor & 0xFF;
+    WalkGlyphs(s, utf8, [&](const Glyph& glyph, int penX, int top) {
+        DrawGreyGlyph(p, glyph, penX, top, level, firstRow, lastRow);
+    });
+}
+
+void OrThenAndGreyRows(Surface& dst, const GreyPicture* mask, const GreyPicture& picture, Surface* keep, int first,
+                       int last) {
+    first = std::max(first, 0);
+    last = std::min(last, LastY);
+    for (int y = first; y <= last; ++y) {
+        Colour* d = Row(dst, y);
+        Colour* k = keep != nullptr ? Row(*keep, y) : nullptr;
+        const size_t at = static_cast<size_t>(y) * GreyPicture::Stride;
+        const uint8_t* m = mask != nullptr ? mask->Levels.data() + at : nullptr;
+        const uint8_t* a = picture.Levels.data() + at;
+        if (m != nullptr)
+            k != nullptr ? OrThenAndGreyRow<true, true>(d, k, m, a) : OrThenAndGreyRow<true, false>(d, k, m, a);
+        else
+            k != nullptr ? OrThenAndGreyRow<false, true>(d, k, m, a) : OrThenAndGreyRow<false, false>(d, k, m, a);
+    }
 }
 
 bool TextRows(const Surface& s, std::string_view utf8, double y, double size, int& first, int& last) {
