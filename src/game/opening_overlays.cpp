@@ -73,11 +73,22 @@ void ReadyOnLogo(Pictures& pics, double v, bool text, int first, int last) {
 void DrawReadyOverlay(const GameState& g, Pictures& pics) {
     const double v = std::max(g.StartCountdown / 2.0 - 65, 0.0);
     Surface& logo = pics.PicLogo;
-    // The banner below clears PicLogo first, so only the rows the text is on are composed.
+    const int16_t step = static_cast<int16_t>(200 - std::min<int>(g.StartCountdown, 200));
+    // The banner below clears PicLogo first, so only the rows the text is on are composed;
+    // on white it covers every row outside its iris with its own picture, so only the rows
+    // the iris shows are composed at all.
+    int shownFirst = 0, shownLast = SurfaceHeight - 1;
+    if (logo.BackColor == White && !BannerIrisRows(step, shownFirst, shownLast)) shownLast = -1;
     int first = 0, last = -1;
-    const bool text = PairRows(pics, "Ready...", first, last);
-    // The banner's picture replaces PicLogo's, so with a grey background both pictures are
-    // composed as grey levels and laid on in one pass.
+    const bool text = PairRows(pics, "Ready...", first, last) && std::max(first, shownFirst) <= std::min(last, shownLast);
+    if (text) {
+        first = std::max(first, shownFirst);
+        last = std::min(last, shownLast);
+    } else {
+        first = shownFirst;
+        last = shownFirst - 1;
+    }
+    // Both pictures composed as grey levels and laid on in one pass, where they are greys.
     if (IsGrey(logo.BackColor)) {
         const bool mask = text && Grey(10 * v) != Black;
         if (mask) {
@@ -92,9 +103,8 @@ void DrawReadyOverlay(const GameState& g, Pictures& pics) {
     } else {
         ReadyOnLogo(pics, v, text, first, last);
     }
-    AndRowsWithColour(pics.PicBack, logo.BackColor, 0, first - 1);
-    AndRowsWithColour(pics.PicBack, logo.BackColor, last + 1, SurfaceHeight - 1);
-    const int16_t step = static_cast<int16_t>(200 - std::min<int>(g.StartCountdown, 200));
+    AndRowsWithColour(pics.PicBack, logo.BackColor, shownFirst, first - 1);
+    AndRowsWithColour(pics.PicBack, logo.BackColor, last + 1, shownLast);
     // "Stage N" in the two runs, "延長戦" in an overtime, "Free Stage" in a Single Game.
     const uint8_t kind = g.GameMode == ModeOvertime     ? BannerOvertime
                          : g.GameMode == ModeSingleGame ? BannerFreeStage

@@ -1,5 +1,6 @@
 #include "screens/transitions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -123,4 +124,14 @@ bool TransitionFrameCovers(bool tileWipe, int16_t before, int16_t step) {
         return shrink >= before / 10 && shrink <= 10;
     }
     return std::nearbyint(step / 1.8) <= std::nearbyint(before / 1.8);
+}
+
+bool BannerIrisRows(int16_t step, int& first, int& last) {
+    const double b = std::nearbyint(step / 1.8);
+    if (b < 1) return false;
+    // The half-height DrawCircle gives the iris, rounded as it rounds it.
+    const double halfHeight = std::nearbyint(b * b / 7 * IrisAspect);
+    first = static_cast<int>(std::max(IrisY - halfHeight - 1, 0.0));
+    last = static_cast<int>(std::min(IrisY + halfHeight + 1, SurfaceHeight - 1.0));
+    return true;
 }

@@ -32,3 +32,7 @@ constexpr int BannerLength = 100;
 // started from, gives what drawing frame `before` and then `step` gives: its tiles or its iris
 // lie inside those of `before`.
 bool TransitionFrameCovers(bool tileWipe, int16_t before, int16_t step);
+// The rows a captioned banner frame of `step` lets the picture under it show on, through its
+// iris (a row more each way); with PicLogo's background white it covers every other row
+// whole with its picture. False when it covers them all.
+bool BannerIrisRows(int16_t step, int& first, int& last);
