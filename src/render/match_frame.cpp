@@ -83,11 +83,10 @@ void DrawImpactCircles(const GameState& g, Pictures& pics) {
             const PlayerRecord& f = g.Players[i < 20 ? 0 : 1];
             r = f.SpawnTimer != 0 ? 1.5 * t * t / (k + 1) + 4 * k : t * t / (k + 1);
         }
-        const double radii[5] = {r - 2, r - 1, r, r + 1, r + 2};
+        const double radii[5] = {std::max(r - 2, 0.0), std::max(r - 1, 0.0), std::max(r, 0.0), std::max(r + 1, 0.0),
+                                 std::max(r + 2, 0.0)};
         const Colour colours[5] = {outer, inner, inner, inner, outer};
-        for (double o : CopiesFromLeft)
-            for (int j = 0; j < 5; ++j)
-                DrawCircle(pics.PicBack, c.CenterX + o, c.CenterY, std::max(radii[j], 0.0), colours[j]);
+        for (double o : CopiesFromLeft) DrawConcentricCircles(pics.PicBack, c.CenterX + o, c.CenterY, radii, colours, 5);
     }
 }
 

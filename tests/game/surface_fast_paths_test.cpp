@@ -271,6 +271,105 @@ TEST(SurfaceFastPaths, OrAroundDiscThenAndAsAnOrCopyOfTheDrawnMaskThenAnAndCopy)
             ASSERT_EQ(PixelAt(*fast, x, y), PixelAt(*plain, x, y) | (y >= 20 ? 0x00808080u : 0u)) << x << ", " << y;
 }
 
+// A circle's outline row by row as the plain rows walk draws it: row dy (0 <= dy <= r) of
+// a circle of radius r reaches out to w(dy), the widest x with 4 x^2 <= a^2 - 4 dy^2 for
+// a = 2 r + 1, and in to one past where the next row ends, or to w(dy) if that is nearer.
+int64_t HalfWidth(int64_t r, int64_t dy) {
+    const int64_t a = 2 * r + 1, room = a * a - 4 * dy * dy;
+    if (room < 0) return -1;
+    int64_t x = static_cast<int64_t>(std::sqrt(static_cast<double>(room) / 4));
+    while (x > 0 && 4 * x * x > room) --x;
+    while (4 * (x + 1) * (x + 1) <= room) ++x;
+    return x;
+}
+
+void ReferenceOutline(Surface& s, double x, double y, double radius, Colour outline) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    const int64_t cx = static_cast<int64_t>(std::nearbyint(std::clamp(x, -1e7, 1e7)));
+    const int64_t cy = static_cast<int64_t>(std::nearbyint(std::clamp(y, -1e7, 1e7)));
+    if (std::isnan(radius) || radius < 0) radius = 0;
+    const int64_t r = static_cast<int64_t>(std::nearbyint(std::min(radius, 1048576.0)));
+    for (int row = 0; row < SurfaceHeight; ++row) {
+        const int64_t dy = std::abs(row - cy);
+        if (dy > r) continue;
+        const int64_t width = HalfWidth(r, dy), inner = std::min(width, HalfWidth(r, dy + 1) + 1);
+        const int64_t left = std::max<int64_t>(cx - width, 0), right = std::min<int64_t>(cx + width, SurfaceWidth - 1);
+        for (int64_t px = left; px <= right; ++px) {
+            const int64_t dx = std::abs(px - cx);
+            if (dx >= inner && dx <= width) s.Pixels[row * SurfaceWidth + px] = outline;
+        }
+    }
+}
+
+// Outlines of every size, on the picture, hanging over each edge and corner, and off it;
+// fractional centres and radii round halves to even; past the traced sizes the rows walk
+// takes over, and must agree too.
+TEST(SurfaceFastPaths, CircleOutlinesAsTheRowsWalkDrawsThem) {
+    std::mt19937 rng(16);
+    auto fast = std::make_unique<Surface>(), plain = std::make_unique<Surface>();
+    std::vector<std::unique_ptr<Surface>> backgrounds;
+    for (int k = 0; k < 4; ++k) {
+        backgrounds.push_back(std::make_unique<Surface>());
+        FillRandomly(*backgrounds.back(), rng, true);
+    }
+    struct Circle {
+        double X, Y, Radius;
+    };
+    std::vector<Circle> circles = {{150, 100, 0},     {150, 100, 99},     {150, 100, 100},   {0, 0, 5},
+                                   {299, 199, 5},     {-3, 100, 3},       {-4, 100, 3},      {150, 202.5, 3},
+                                   {150, 100, 320},   {150, 100, 321},    {-300, 100, 320},  {620, -221, 320},
+                                   {150.5, 99.5, 2.5}, {151.5, 98.5, 3.5}, {150, 100, -2},    {150, 100, std::nan("")},
+                                   {std::nan(""), 100, 5}, {150, 1e300, 5}, {150, 100, 1e30}, {40, 50, 1e5}};
+    // Every traced size: centred, over a corner, and centred off the picture.
+    for (int r = 0; r <= 322; ++r)
+        for (const Circle c : {Circle{150, 100, double(r)}, Circle{4, 195, double(r)}, Circle{-r / 2.0, 60, double(r)}})
+            circles.push_back(c);
+    std::uniform_real_distribution<double> place(-350, 650), size(0, 1);
+    for (int k = 0; k < 4000; ++k) {
+        // Mostly the sizes the rings have, now and then up to the traced limit and beyond.
+        const double radius = k % 7 == 0 ? size(rng) * 400 : size(rng) * size(rng) * 150;
+        double x = place(rng), y = place(rng) * 0.7;
+        if (k % 3 == 0) x = std::floor(x) + 0.5, y = std::floor(y) + 0.5;
+        circles.push_back({x, y, k % 5 == 0 ? std::floor(radius) + 0.5 : radius});
+    }
+    for (const Circle& c : circles) {
+        *fast = *backgrounds[rng() % backgrounds.size()];
+        *plain = *fast;
+        const Colour colour = static_cast<Colour>(rng());
+        DrawCircle(*fast, c.X, c.Y, c.Radius, colour);
+        ReferenceOutline(*plain, c.X, c.Y, c.Radius, colour);
+        ASSERT_TRUE(fast->Pixels == plain->Pixels) << c.X << ", " << c.Y << " r " << c.Radius;
+    }
+}
+
+// Concentric outlines placed once against DrawCircle in turn: the rings' five radii with
+// their two colours, crossing edges and wholly off, radii out of order, negative, not a
+// number and past the traced sizes, and filled circles, which keep to DrawCircle.
+TEST(SurfaceFastPaths, ConcentricCirclesAsDrawnOneByOne) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> place(-400, 700), size(0, 1);
+    auto fast = std::make_unique<Surface>(), plain = std::make_unique<Surface>(), background = std::make_unique<Surface>();
+    FillRandomly(*background, rng, true);
+    for (int k = 0; k < 3000; ++k) {
+        const double r = k % 9 == 0 ? size(rng) * 500 : size(rng) * size(rng) * 140;
+        double x = place(rng), y = place(rng) * 0.7;
+        if (k % 4 == 0) x = std::floor(x) + 0.5, y = std::floor(y) + 0.5;
+        if (k == 0) x = std::nan("");
+        double radii[5] = {r - 2, r - 1, r, r + 1, r + 2};
+        if (k % 5 == 1) std::shuffle(std::begin(radii), std::end(radii), rng);
+        if (k % 11 == 2) radii[rng() % 5] = std::nan("");
+        const Colour outer = static_cast<Colour>(rng()), inner = static_cast<Colour>(rng());
+        const Colour colours[5] = {outer, inner, inner, inner, outer};
+        *fast = *background;
+        fast->Fill = k % 13 == 3 ? FillStyle::Solid : FillStyle::Transparent;
+        fast->FillColor = inner ^ outer;
+        *plain = *fast;
+        DrawConcentricCircles(*fast, x, y, radii, colours, 5);
+        for (int j = 0; j < 5; ++j) DrawCircle(*plain, x, y, radii[j], colours[j]);
+        ASSERT_TRUE(fast->Pixels == plain->Pixels) << x << ", " << y << " r " << r << " case " << k;
+    }
+}
+
 // Level and upright lines are filled as spans and columns: every pixel between the ends,
 // rounded halves to even and clipped, as the walk lights them; nothing else changes.
 TEST(SurfaceFastPaths, LevelAndUprightLinesLightEveryPixelBetweenTheirEnds) {

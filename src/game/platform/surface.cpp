@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "game/platform/surface_pixels.h"
 
@@ -101,38 +103,152 @@ inline void PaintEllipseRow(Surface& s, int64_t rowY, int cx, int width, int inn
     if (solid && fillFrom <= fillTo) FillPixels(row + fillFrom, fillTo - fillFrom + 1, s.FillColor);
 }
 
-// The outline of a circle, the same pixels as DrawEllipseRows gives, traced over one octant
-// (the rows where it is at least as wide as high) and mirrored eight ways. The impact rings
-// are dozens of these a frame; this skips the flat rows, whose spans cost the most.
-template <bool Inside>
-void DrawCircleOutline(Surface& s, int cx, int cy, int64_t r, Colour outline) {
-    auto plot = [&](int px, int py) {
-        if (Inside || (static_cast<unsigned>(px) <= LastX && static_cast<unsigned>(py) <= LastY))
-            Row(s, py)[px] = outline;
-    };
-    const int64_t a = 2 * r + 1;
-    const int64_t a2 = a * a;
-    const int64_t scale = 4 * a2;
-    int64_t limit = a2 * a2;
-    int64_t x = r;
-    int64_t scaledSquare = scale * x * x;
-    for (int dy = 0; x >= dy; ++dy) {
-        const int width = static_cast<int>(x);
-        limit -= a2 * 4 * (2 * static_cast<int64_t>(dy) + 1);
-        while (x >= 0 && scaledSquare > limit) {
-            scaledSquare -= scale * (2 * x - 1);
+// The points of one octant of a circle's outline, the rows where it is at least as wide as
+// high: row dy holds the pixels px. Mirrored eight ways they are the pixels DrawEllipseRows
+// gives; every point of one outline has the same colour, so the order they go in is free.
+// Along the list px never grows and dy never shrinks, and both take every value between
+// their ends, so the points where either passes a bound are found in a table.
+struct OctantPoints {
+    int16_t Px[2 * MaxTracedRadius + 2];
+    int16_t Dy[2 * MaxTracedRadius + 2];
+    int16_t RowStart[MaxTracedRadius + 2];  // the first point of row dy
+    int16_t LastOfPx[MaxTracedRadius + 2];  // the last point with px = r - k, at k
+    int Radius = 0, Count = 0;
+    int PxLeast = 0, DyMost = 0;
+};
+
+// The rows walk's test for the next row's half-width, 4 x^2 <= a^2 - 4 (dy + 1)^2 with
+// a = 2 r + 1, kept as the slack a^2 - 4 (dy + 1)^2 - 4 x^2: r <= 320 keeps it in an int.
+void TraceOctant(int r, OctantPoints& o) {
+    const int a = 2 * r + 1;
+    int x = r;
+    int slack = a * a - 4 * x * x;
+    int n = 0, dy = 0;
+    for (; x >= dy; ++dy) {
+        const int width = x;
+        slack -= 8 * dy + 4;
+        while (x >= 0 && slack < 0) {
+            slack += 8 * x - 4;
             --x;
         }
-        for (int px = std::max(std::min(width, static_cast<int>(x) + 1), dy); px <= width; ++px) {
-            plot(cx + px, cy + dy);
-            plot(cx - px, cy + dy);
-            plot(cx + px, cy - dy);
-            plot(cx - px, cy - dy);
-            plot(cx + dy, cy + px);
-            plot(cx - dy, cy + px);
-            plot(cx + dy, cy - px);
-            plot(cx - dy, cy - px);
+        // Outwards in first, so that along the whole list px never grows.
+        o.RowStart[dy] = static_cast<int16_t>(n);
+        for (int px = width; px >= std::max(std::min(width, x + 1), dy); --px, ++n) {
+            o.Px[n] = static_cast<int16_t>(px);
+            o.Dy[n] = static_cast<int16_t>(dy);
+            o.LastOfPx[r - px] = static_cast<int16_t>(n);
         }
+    }
+    o.Radius = r;
+    o.Count = n;
+    o.DyMost = dy - 1;
+    o.PxLeast = o.Px[n - 1];  // the last row's innermost point
+}
+
+// A traced octant kept for good: the rings' radii repeat from frame to frame, and the trace
+// costs as much as plotting the points.
+struct OctantTrace {
+    const int16_t* Px;
+    const int16_t* Dy;
+    const int16_t* RowStart;
+    const int16_t* LastOfPx;
+    int Radius, Count, PxLeast, DyMost;
+};
+
+struct OctantTable {
+    std::vector<int16_t> Pool;
+    std::array<OctantTrace, MaxTracedRadius + 1> Traces;
+};
+
+OctantTable TraceEveryOctant() {
+    OctantTable table;
+    auto points = std::make_unique<OctantPoints>();
+    std::array<size_t, MaxTracedRadius + 1> at;
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t used = 0;
+        for (int r = 0; r <= MaxTracedRadius; ++r) {
+            TraceOctant(r, *points);
+            const OctantPoints& o = *points;
+            const size_t rows = static_cast<size_t>(o.DyMost) + 1, widths = static_cast<size_t>(r - o.PxLeast) + 1;
+            if (pass == 1) {
+                int16_t* p = table.Pool.data() + at[r];
+                std::copy(o.Px, o.Px + o.Count, p);
+                std::copy(o.Dy, o.Dy + o.Count, p + o.Count);
+                std::copy(o.RowStart, o.RowStart + rows, p + 2 * o.Count);
+                std::copy(o.LastOfPx, o.LastOfPx + widths, p + 2 * o.Count + rows);
+                table.Traces[r] = OctantTrace{p, p + o.Count, p + 2 * o.Count, p + 2 * o.Count + rows,
+                                              r, o.Count, o.PxLeast, o.DyMost};
+            }
+            at[r] = used;
+            used += 2 * static_cast<size_t>(o.Count) + rows + widths;
+        }
+        if (pass == 0) table.Pool.resize(used);
+    }
+    return table;
+}
+
+const OctantTrace& TracedOctant(int r) {
+    static const OctantTable table = TraceEveryOctant();
+    return table.Traces[r];
+}
+
+// The first point with dy >= d.
+inline int FirstWithDyFrom(const OctantTrace& o, int d) {
+    return d <= 0 ? 0 : d > o.DyMost ? o.Count : o.RowStart[d];
+}
+
+// The first point with px <= p.
+inline int FirstWithPxUpTo(const OctantTrace& o, int p) {
+    return p >= o.Radius ? 0 : p < o.PxLeast ? o.Count : o.LastOfPx[o.Radius - (p + 1)] + 1;
+}
+
+// The points [first, end) of mirror m that lie on the picture, m as PlotMirrors numbers them:
+// the x bounds limit u and the y bounds v, each to a range of values and so to a run.
+void VisiblePoints(const OctantTrace& o, int cx, int cy, int m, int& first, int& end) {
+    const bool swapped = m >= 4;
+    const int uLo = m & 1 ? cx - LastX : -cx, uHi = m & 1 ? cx : LastX - cx;
+    const int vLo = m & 2 ? cy - LastY : -cy, vHi = m & 2 ? cy : LastY - cy;
+    const int pxLo = swapped ? vLo : uLo, pxHi = swapped ? vHi : uHi;
+    const int dyLo = swapped ? uLo : vLo, dyHi = swapped ? uHi : vHi;
+    first = std::max(FirstWithDyFrom(o, dyLo), FirstWithPxUpTo(o, pxHi));
+    end = std::min(FirstWithDyFrom(o, dyHi + 1), FirstWithPxUpTo(o, pxLo - 1));
+}
+
+// The eight mirrors of an octant point (px, dy), mirror m being (cx + sx u, cy + sy v) with
+// sx negative for odd m, sy for m & 2, and (u, v) = (px, dy) for m < 4, (dy, px) from 4 on.
+inline void PlotMirrors(Colour* pixels, int centre, int px, int dy, Colour outline) {
+    Colour* c = pixels + centre;
+    const int pxRow = px * SurfaceWidth, dyRow = dy * SurfaceWidth;
+    c[px + dyRow] = outline;
+    c[-px + dyRow] = outline;
+    c[px - dyRow] = outline;
+    c[-px - dyRow] = outline;
+    c[dy + pxRow] = outline;
+    c[-dy + pxRow] = outline;
+    c[dy - pxRow] = outline;
+    c[-dy - pxRow] = outline;
+}
+
+// The outline of a circle, traced over one octant and mirrored eight ways. The impact rings
+// are dozens of these a frame; this skips the flat rows, whose spans cost the most. A circle
+// on the picture plots all eight mirrors of each point at once; a clipped one plots each
+// mirror's points that lie on the picture, and no others.
+void DrawCircleOutline(Surface& s, int cx, int cy, int r, bool inside, Colour outline) {
+    const OctantTrace& o = TracedOctant(r);
+    const int centre = cy * SurfaceWidth + cx;
+    Colour* pixels = s.Pixels.data();
+    if (inside) {
+        for (int i = 0; i < o.Count; ++i) PlotMirrors(pixels, centre, o.Px[i], o.Dy[i], outline);
+        return;
+    }
+    for (int m = 0; m < 8; ++m) {
+        int first, end;
+        VisiblePoints(o, cx, cy, m, first, end);
+        const int step = m & 1 ? -1 : 1, rowStep = m & 2 ? -SurfaceWidth : SurfaceWidth;
+        const int16_t* us = m >= 4 ? o.Dy : o.Px;
+        const int16_t* vs = m >= 4 ? o.Px : o.Dy;
+        // By index from the centre's, which may lie off the picture: only pixels on it are formed.
+        for (int i = first; i < end; ++i) pixels[centre + step * us[i] + rowStep * vs[i]] = outline;
     }
 }
 
@@ -305,12 +421,9 @@ void DrawCircle(Surface& s, double x, double y, double radius, Colour outline, d
     PlacedEllipse e;
     if (!PlaceEllipse(x, y, radius, aspect, e)) return;
     const bool solid = s.Fill == FillStyle::Solid;
-    // Tracing an octant visits off-picture points of a clipped circle, so only modest ones.
+    // Octants are kept traced up to a radius well past the picture's size.
     if (!solid && e.Rx == e.Ry && (e.Inside || e.Rx <= MaxTracedRadius)) {
-        if (e.Inside)
-            DrawCircleOutline<true>(s, e.Cx, e.Cy, e.Rx, outline);
-        else
-            DrawCircleOutline<false>(s, e.Cx, e.Cy, e.Rx, outline);
+        DrawCircleOutline(s, e.Cx, e.Cy, static_cast<int>(e.Rx), e.Inside, outline);
         return;
     }
     if (e.Inside)
@@ -319,6 +432,26 @@ void DrawCircle(Surface& s, double x, double y, double radius, Colour outline, d
         DrawEllipseRows<int64_t, false>(s, e.Cx, e.Cy, e.Rx, e.Ry, e.DyFirst, e.DyLast, outline, solid);
     else
         DrawEllipseRows<__int128, false>(s, e.Cx, e.Cy, e.Rx, e.Ry, e.DyFirst, e.DyLast, outline, solid);
+}
+
+void DrawConcentricCircles(Surface& s, double x, double y, const double* radii, const Colour* outlines, int count) {
+    int cx, cy;
+    if (s.Fill == FillStyle::Solid || !ToPixel(x, cx) || !ToPixel(y, cy)) {
+        for (int k = 0; k < count; ++k) DrawCircle(s, x, y, radii[k], outlines[k]);
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        // As PlaceEllipse places a circle, from the centre it has already placed.
+        double radius = radii[k];
+        if (std::isnan(radius) || radius < 0) radius = 0;
+        const int64_t r = static_cast<int64_t>(NearestWhole(std::min(radius, static_cast<double>(RadiusLimit))));
+        if (cx + r < 0 || cx - r > LastX || cy + r < 0 || cy - r > LastY) continue;
+        const bool inside = cx - r >= 0 && cx + r <= LastX && cy - r >= 0 && cy + r <= LastY;
+        if (inside || r <= MaxTracedRadius)
+            DrawCircleOutline(s, cx, cy, static_cast<int>(r), inside, outlines[k]);
+        else
+            DrawCircle(s, x, y, radii[k], outlines[k]);
+    }
 }
 
 namespace {

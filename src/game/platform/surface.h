@@ -69,6 +69,8 @@ void DrawLine(Surface& s, double x1, double y1, double x2, double y2, Colour col
 void DrawBox(Surface& s, double x1, double y1, double x2, double y2, Colour outline);
 void DrawFilledBox(Surface& s, double x1, double y1, double x2, double y2, Colour colour);
 void DrawCircle(Surface& s, double x, double y, double radius, Colour outline, double aspect = 1.0);
+// DrawCircle(s, x, y, radii[k], outlines[k]) for k = 0 .. count - 1 in turn, the centre placed once.
+void DrawConcentricCircles(Surface& s, double x, double y, const double* radii, const Colour* outlines, int count);
 // Glyphs only, in ForeColor at (CurrentX, CurrentY) with FontSize and FontBold.
 void PrintText(Surface& s, std::string_view utf8);
 // Whole-picture copy of src onto dst at (0, 0).
