@@ -18,13 +18,72 @@ float DistanceBetween(const PlayerRecord& p, const PlayerRecord& q) {
     return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
 }
 
+namespace {
+
+// Where the arctangent's whole degrees step: tan of (m + 0.5) degrees less and more a margin,
+// for m = 0 to 89, and by the bits of a slope from 2^-7 to 2^7, how many steps lie wholly
+// below it. The margin, 1e-7 degrees, is millions of times any library's error in atan or
+// tan, so a slope outside every step's band has the same rounded degrees on every machine.
+struct ArctangentSteps {
+    static constexpr int Count = 90;
+    static constexpr int BucketBits = 6;  // of the mantissa: about half a degree a bucket at most
+    static constexpr uint64_t FirstBucket = uint64_t{1023 - 7} << BucketBits;
+    static constexpr int Buckets = 14 << BucketBits;
+    double Below[Count], Above[Count];
+    uint8_t Passed[Buckets];
+};
+
+ArctangentSteps MakeArctangentSteps() {
+    constexpr double Margin = 1e-7;
+    constexpr double RadiansPerDegree = 3.14159265358979323846 / 180;
+    ArctangentSteps t{};
+    for (int m = 0; m < ArctangentSteps::Count; ++m) {
+        t.Below[m] = std::tan((m + 0.5 - Margin) * RadiansPerDegree);
+        t.Above[m] = std::tan((m + 0.5 + Margin) * RadiansPerDegree);
+    }
+    for (int i = 0; i < ArctangentSteps::Buckets; ++i) {
+        const double low = std::bit_cast<double>((ArctangentSteps::FirstBucket + i) << (52 - ArctangentSteps::BucketBits));
+        int passed = 0;
+        while (passed < ArctangentSteps::Count && t.Above[passed] < low) ++passed;
+        t.Passed[i] = static_cast<uint8_t>(passed);
+    }
+    return t;
+}
+
+}  // namespace
+
+bool FindArctangentDegrees(double slope, int& degrees) {
+    static const ArctangentSteps Steps = MakeArctangentSteps();
+    const double a = std::fabs(slope);
+    int m;
+    if (a < 0x1p-7) {
+        m = 0;  // below the first step, 0.5 degrees at 0.0087
+    } else if (a < 0x1p7) {
+        const uint64_t bucket = (std::bit_cast<uint64_t>(a) >> (52 - ArctangentSteps::BucketBits)) - ArctangentSteps::FirstBucket;
+        m = Steps.Passed[bucket];
+        while (m < ArctangentSteps::Count && a > Steps.Above[m]) ++m;
+        if (m < ArctangentSteps::Count && a >= Steps.Below[m]) return false;
+    } else if (a >= 0x1p7) {
+        m = 90;  // above the last step, 89.5 degrees at 114.6; infinity included
+    } else {
+        return false;  // NaN
+    }
+    degrees = slope < 0 ? -m : m;
+    return true;
+}
+
+float BearingOfSlope(double slope, double turn) {
+    int whole;
+    if (FindArctangentDegrees(slope, whole)) return static_cast<float>((whole + 270 + static_cast<int>(turn)) % 360);
+    const double t = std::atan(slope);
+    return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + turn), 360));
+}
+
 // atan of a quotient rather than atan2: the 0.01 stand-in for a zero dx decides the
 // bearings of fighters that share an x, and play depends on them.
 float AngleBetween(const PlayerRecord& p, const PlayerRecord& q) {
     const float dx = NonZero(static_cast<float>(static_cast<double>(p.X) - q.X));
-    const double t = std::atan((static_cast<double>(p.Y) - q.Y) / dx);
-    const double c = p.X < q.X ? 180 : 0;
-    return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + c), 360));
+    return BearingOfSlope((static_cast<double>(p.Y) - q.Y) / dx, p.X < q.X ? 180 : 0);
 }
 
 // The remainders keep the sign of their left operand, so a position far left of the field

@@ -14,6 +14,12 @@ float NonZero(float x);
 float DistanceBetween(const PlayerRecord& p, const PlayerRecord& q);
 // Bearing from p toward q, whole degrees 0..359 clockwise from straight up.
 float AngleBetween(const PlayerRecord& p, const PlayerRecord& q);
+// The bearings' formula: atan(slope) in degrees plus 270 and turn (0 or 180), rounded halves
+// to even, remainder by 360.
+float BearingOfSlope(double slope, double turn);
+// atan(slope) in degrees, rounded, where it lies clear of a half degree by far more than any
+// library's error; false where it may not, or for a NaN.
+bool FindArctangentDegrees(double slope, int& degrees);
 // The shorter way round an open stage; a tie at 158 stays as it is.
 template <typename Number>
 float WrapShorterWay(const GameState& g, Number d) {

@@ -77,9 +77,7 @@ void CountDownDashTimer(PlayerRecord& f) {
 float BearingOfMotion(float vx, float vy) {
     // Level motion, as on every floor: atan(0) is 0, so the formula gives 90 or 270.
     if (vy == 0 && !std::isnan(vx)) return vx > 0 ? 90 : 270;
-    const double c = vx > 0 ? 180 : 0;
-    const double t = std::atan(static_cast<double>(vy) / NonZero(vx));
-    return static_cast<float>(WholeRemainder(RoundHalfEven(t * DegreesPerRadian + 270 + c), 360));
+    return BearingOfSlope(static_cast<double>(vy) / NonZero(vx), vx > 0 ? 180 : 0);
 }
 
 void RunFighterTimers(GameState& g, MatchLocals& m, int p) {

@@ -201,7 +201,54 @@ TEST(FastPaths, SharedFallPathCountsAsFramesToLand) {
     }
 }
 
-// Level motion skips the arctangent; any other goes through it as before.
+// The bearings' formula with the library's arctangent and rounding.
+float BearingOfSlopeByTheFormula(double slope, double turn) {
+    return static_cast<float>(std::fmod(std::nearbyint(std::atan(slope) * DegreesPerRadian + 270 + turn), 360));
+}
+
+// Whole degrees read off the steps of the arctangent, wherever they are clear of a half
+// degree; right at each half degree, to the last bits either way, the library decides.
+TEST(FastPaths, BearingOfSlopeIsTheFormulas) {
+    std::vector<double> slopes = {0.0, -0.0, 1e-300, -1e-300, 0x1p-7, -0x1p-7, 0x1p7, -0x1p7, 1e300, -1e300,
+                                  Inf, -Inf, std::nan("")};
+    for (int m = 0; m < 90; ++m) {
+        const double step = std::tan((m + 0.5) * 3.14159265358979323846 / 180);
+        for (double scale : {1.0, 1 + 1e-12, 1 - 1e-12, 1 + 1e-9, 1 - 1e-9, 1 + 2e-9, 1 - 2e-9}) {
+            double v = step * scale;
+            for (int ulp = 0; ulp < 3; ++ulp) v = std::nextafter(v, 0.0);
+            for (int ulp = 0; ulp < 7; ++ulp, v = std::nextafter(v, Inf))
+                for (double sign : {1.0, -1.0}) slopes.push_back(sign * v);
+        }
+    }
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> exponent(-12, 12);
+    long decided = 0, random = 0;
+    for (int i = 0; i < 1000000; ++i, ++random) {
+        const double v = (i % 2 ? 1 : -1) * std::pow(2.0, exponent(rng));
+        int d;
+        if (FindArctangentDegrees(v, d)) ++decided;
+        slopes.push_back(v);
+    }
+    for (double slope : slopes)
+        for (double turn : {0.0, 180.0})
+            ASSERT_EQ(std::bit_cast<uint32_t>(BearingOfSlope(slope, turn)),
+                      std::bit_cast<uint32_t>(BearingOfSlopeByTheFormula(slope, turn)))
+                << std::hexfloat << slope << " turn " << turn;
+    EXPECT_GT(decided, random * 999 / 1000) << decided << " of " << random;
+    // The bearing from one fighter to another goes the same way.
+    std::uniform_real_distribution<float> pos(-20, 320);
+    for (int i = 0; i < 100000; ++i) {
+        PlayerRecord p, q;
+        p.X = pos(rng), p.Y = pos(rng), q.Y = pos(rng);
+        q.X = i % 5 == 0 ? p.X : pos(rng);  // a shared x takes the 0.01 stand-in
+        const float dx = NonZero(static_cast<float>(static_cast<double>(p.X) - q.X));
+        ASSERT_EQ(std::bit_cast<uint32_t>(AngleBetween(p, q)),
+                  std::bit_cast<uint32_t>(BearingOfSlopeByTheFormula((static_cast<double>(p.Y) - q.Y) / dx,
+                                                                     p.X < q.X ? 180 : 0)));
+    }
+}
+
+// Level motion skips the arctangent; any other motion takes its bearing from the slope.
 TEST(FastPaths, BearingOfLevelMotionIsTheFormulas) {
     auto byTheFormula = [](float vx, float vy) {
         const double c = vx > 0 ? 180 : 0;
@@ -213,8 +260,10 @@ TEST(FastPaths, BearingOfLevelMotionIsTheFormulas) {
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> speed(-10, 10);
     for (int i = 0; i < 100000; ++i) vxs.push_back(speed(rng));
+    std::uniform_int_distribution<int> fallen(0, 200);
     for (float vx : vxs)
-        for (float vy : {0.0f, -0.0f, speed(rng)})
+        // Speeds as a jump makes them, -3.3 plus whole frames of 0.06.
+        for (float vy : {0.0f, -0.0f, speed(rng), static_cast<float>(-3.3 + 0.06 * fallen(rng))})
             ASSERT_EQ(std::bit_cast<uint32_t>(BearingOfMotion(vx, vy)), std::bit_cast<uint32_t>(byTheFormula(vx, vy)))
                 << vx << "," << vy;
 }
