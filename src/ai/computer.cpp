@@ -119,7 +119,8 @@ void ChooseAction(const GameState& g, PlayerRecord& c, const PlayerRecord& o) {
 
     const double reach = 100.0 - 30.0 * c.ComStrength;
     const double below = static_cast<double>(o.Y) - static_cast<double>(c.Y);
-    if (DistanceBetween(c, o) < reach && below >= -5 && below <= 20 && vy < 1 && free && ready) {
+    // The distance's square root last: the other conditions usually settle it.
+    if (below >= -5 && below <= 20 && vy < 1 && free && ready && DistanceBetween(c, o) < reach) {
         // Plain positions: across the wrap it charges the long way round.
         if (o.X < c.X) {
             c.Action = ActionLeft;

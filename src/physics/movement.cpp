@@ -83,10 +83,12 @@ float BearingOfMotion(float vx, float vy) {
 void RunFighterTimers(GameState& g, MatchLocals& m, int p) {
     PlayerRecord& f = g.Players[p];
 
-    for (int k = 9; k >= 1; --k) {
-        f.TrailX[k] = f.TrailX[k - 1];
-        f.TrailY[k] = f.TrailY[k - 1];
-    }
+    // Through copies, so that the shift is a few register moves rather than a library memmove.
+    float x[10], y[10];
+    std::copy(f.TrailX, f.TrailX + 10, x);
+    std::copy(f.TrailY, f.TrailY + 10, y);
+    std::copy(x, x + 9, f.TrailX + 1);
+    std::copy(y, y + 9, f.TrailY + 1);
     m.DashStarted = 0;
     f.TrailX[0] = f.X;
     f.TrailY[0] = f.Y;

@@ -268,7 +268,7 @@ TEST(FastPaths, BearingOfLevelMotionIsTheFormulas) {
                 << vx << "," << vy;
 }
 
-// The rings share one unit vector per heading; slots of one group may still differ.
+// The rings share one push per heading and power; slots of one group may still differ.
 TEST(FastPaths, RingsAgeAsEachAloneWould) {
     auto g = std::make_unique<GameState>();
     std::mt19937 rng(7);
