@@ -125,6 +125,17 @@ void TestWallEnds(PlayerRecord& f, const StageSegment& seg) {
     }
 }
 
+// The forecast's landing rule for the predicted landing x px over a floor from L to R at
+// height T, in the number type px comes in.
+template <typename Number>
+uint8_t ForecastLanding(const PlayerRecord& f, Number px, Number L, Number R, double T, double vx) {
+    if (f.Y + 8.0 <= T && L < px && px < R && f.LandingForecast != 3)
+        return f.Y + 16.0 <= T && f.Ground != 0 ? 3 : 1;
+    if (px < L && f.X + 8.0 > R && f.Y + 8.0 <= T && vx < 0 && f.LandingForecast == 0) return 2;
+    if (px + 16 > R && f.X - 8.0 < L && f.Y + 8.0 <= T && vx > 0 && f.LandingForecast == 0) return 2;
+    return f.LandingForecast;
+}
+
 }  // namespace
 
 void RunStagePass(GameState& g, MatchLocals& m, int p) {
@@ -196,20 +207,13 @@ void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& 
     else
         m.Drift = static_cast<float>(crude);
 
-    // A zero remainder's sign is lost in the - 8, so whole numbers serve wherever they reach.
+    // A zero remainder's sign is lost in the - 8, so whole numbers serve wherever they reach;
+    // there the landing rule compares them as whole numbers too, without a conversion back.
     const double toWrap = m.Drift + static_cast<double>(f.X) + 324;
-    const double px = (std::fabs(toWrap) < 1073741824.0 ? WholeNearest(toWrap) % 316
-                                                        : WholeRemainder(RoundHalfEven(toWrap), 316)) -
-                      8.0;
-
-    if (f.Y + 8.0 <= T && L < px && px < R && f.LandingForecast != 3) {
-        f.LandingForecast = 1;
-        if (f.Y + 16.0 <= T && f.Ground != 0) f.LandingForecast = 3;
-    } else if (px < L && f.X + 8.0 > R && f.Y + 8.0 <= T && vx < 0 && f.LandingForecast == 0) {
-        f.LandingForecast = 2;
-    } else if (px + 16 > R && f.X - 8.0 < L && f.Y + 8.0 <= T && vx > 0 && f.LandingForecast == 0) {
-        f.LandingForecast = 2;
-    }
+    if (std::fabs(toWrap) < 1073741824.0)
+        f.LandingForecast = ForecastLanding<int>(f, WholeNearest(toWrap) % 316 - 8, seg.Left, seg.Left + seg.Width, T, vx);
+    else
+        f.LandingForecast = ForecastLanding(f, WholeRemainder(RoundHalfEven(toWrap), 316) - 8.0, L, R, T, vx);
 
     const float landing = static_cast<float>(m.Drift + static_cast<double>(f.X));
     const float dL = WrapDeltaX(g, landing, static_cast<float>(L));

@@ -13,8 +13,10 @@
 #include "game/game_state.h"
 #include "physics/geometry.h"
 #include "physics/impact_groups.h"
+#include "physics/match_locals.h"
 #include "physics/movement.h"
 #include "physics/numbers.h"
+#include "physics/stage_collision.h"
 
 namespace {
 
@@ -197,6 +199,96 @@ TEST(FastPaths, SharedFallPathCountsAsFramesToLand) {
             const auto s = static_cast<uint8_t>(rng() % (MaxSegments + 1));  // one past the end reads top 0
             ASSERT_EQ(path.FramesToLand(*g, f, s), FramesToLand(*g, f, s))
                 << "y " << f.Y << " vy " << f.VY << " top " << (s < MaxSegments ? g->Segments[s].Top : 0);
+        }
+    }
+}
+
+// The look-ahead for one floor as the rules give it: the walked fall, the library's rounding
+// and remainders, every condition in its order.
+void LookAheadByTheRules(GameState& g, MatchLocals& m, int p, uint8_t s) {
+    PlayerRecord& f = g.Players[p];
+    const StageSegment& seg = g.Segments[s];
+    const double L = seg.Left, R = seg.Left + seg.Width, T = seg.Top;
+    const double vx = f.VX;
+    const int k = f.HasCollided * f.ComStrength;
+    if (k == 0 || (k == 1 && f.VY > 1.5))
+        m.Drift = static_cast<float>(FramesToLand(g, f, s) * vx);
+    else
+        m.Drift = static_cast<float>(4 * vx * vx + 2 * vx);
+    const double px = std::fmod(std::nearbyint(m.Drift + static_cast<double>(f.X) + 324), 316) - 8.0;
+    if (f.Y + 8.0 <= T && L < px && px < R && f.LandingForecast != 3) {
+        f.LandingForecast = 1;
+        if (f.Y + 16.0 <= T && f.Ground != 0) f.LandingForecast = 3;
+    } else if (px < L && f.X + 8.0 > R && f.Y + 8.0 <= T && vx < 0 && f.LandingForecast == 0) {
+        f.LandingForecast = 2;
+    } else if (px + 16 > R && f.X - 8.0 < L && f.Y + 8.0 <= T && vx > 0 && f.LandingForecast == 0) {
+        f.LandingForecast = 2;
+    }
+    const float landing = static_cast<float>(m.Drift + static_cast<double>(f.X));
+    const float dL = WrapDeltaXByTheRules(g.SideWalls, landing, static_cast<float>(L));
+    const float dR = WrapDeltaXByTheRules(g.SideWalls, landing, static_cast<float>(R));
+    const float mid = WrapDeltaXByTheRules(g.SideWalls, landing, static_cast<float>(L + seg.Width / 2.0));
+    if (static_cast<double>(f.Y) + f.VY < T &&
+        (f.NearEdge == 255 || (std::fabs(dR) >= std::fabs(dL) && std::fabs(f.NearEdgeDist) >= std::fabs(dL)))) {
+        f.NearEdge = static_cast<uint8_t>(2 * s);
+        f.NearEdgeDist = dL;
+        f.NearEdgeDX = mid;
+    }
+    if (f.Y + 8.0 < T &&
+        (f.NearEdge == 255 || (std::fabs(dR) < std::fabs(dL) && std::fabs(f.NearEdgeDist) >= std::fabs(dR)))) {
+        f.NearEdge = static_cast<uint8_t>(2 * s + 1);
+        f.NearEdgeDist = dR;
+        f.NearEdgeDX = mid;
+    }
+}
+
+// The look-ahead over every floor of a stage pass, sharing one fall, leaves what the rules
+// leave: fighters above, beside, below and on floors, crude and walked drifts, drifts far off
+// the field where whole numbers no longer serve, and NaNs.
+TEST(FastPaths, LookAheadIsTheRules) {
+    auto fast = std::make_unique<GameState>();
+    auto plain = std::make_unique<GameState>();
+    MatchLocals fm, pm;
+    std::mt19937 rng(10);
+    std::uniform_real_distribution<float> x(-20, 330), y(-100, 200), v(-9, 9);
+    std::uniform_int_distribution<int> left(-10, 300), top(-20, 200), width(1, 200), forecast(0, 3);
+    const float odd[] = {std::nanf(""), 3e9f, -3e9f, 1e38f, std::numeric_limits<float>::infinity(), 0.0f, -0.0f};
+    auto pick = [&](float usual) { return rng() % 40 == 0 ? odd[rng() % 7] : usual; };
+    for (int pass = 0; pass < 100000; ++pass) {
+        fast->SideWalls = static_cast<uint8_t>(rng() % 2);
+        const int floors = 1 + static_cast<int>(rng() % 5);
+        for (int s = 0; s < floors; ++s) {
+            StageSegment& seg = fast->Segments[s];
+            seg.Left = static_cast<int16_t>(left(rng));
+            seg.Top = s > 0 && rng() % 3 == 0 ? fast->Segments[s - 1].Top : static_cast<int16_t>(top(rng));
+            seg.Width = static_cast<int16_t>(width(rng));
+            seg.Height = 1;
+        }
+        PlayerRecord& f = fast->Players[0];
+        const int kind = static_cast<int>(rng() % 3);
+        f.X = pick(kind == 2 ? static_cast<float>(left(rng)) + 0.5f : x(rng));
+        f.Y = kind == 0 ? static_cast<float>(fast->Segments[0].Top - 8) : pick(y(rng));
+        f.VX = pick(kind == 1 ? static_cast<float>(std::nearbyint(v(rng))) : v(rng));
+        f.VY = kind == 0 ? 0.0f : pick(static_cast<float>(-3.3 + 0.06 * (rng() % 150)));
+        f.Ground = static_cast<uint8_t>(kind == 0 ? 1 : rng() % 2);
+        f.HasCollided = static_cast<uint8_t>(rng() % 2);
+        f.ComStrength = static_cast<uint8_t>(rng() % 3);
+        f.LandingForecast = static_cast<uint8_t>(forecast(rng));
+        f.NearEdge = rng() % 2 ? 255 : static_cast<uint8_t>(rng() % 10);
+        f.NearEdgeDist = rng() % 2 ? 255.0f : v(rng) * 20;
+        f.NearEdgeDX = v(rng) * 20;
+        *plain = *fast;
+        fm = pm = MatchLocals{};
+        FallPath fall;
+        for (int s = 0; s < floors; ++s) {
+            LookAheadOnFloor(*fast, fm, 0, static_cast<uint8_t>(s), fall);
+            LookAheadByTheRules(*plain, pm, 0, static_cast<uint8_t>(s));
+            const PlayerRecord &a = fast->Players[0], &b = plain->Players[0];
+            ASSERT_EQ(std::bit_cast<uint32_t>(fm.Drift), std::bit_cast<uint32_t>(pm.Drift)) << pass << " floor " << s;
+            ASSERT_EQ(a.LandingForecast, b.LandingForecast) << pass << " floor " << s;
+            ASSERT_EQ(a.NearEdge, b.NearEdge) << pass << " floor " << s;
+            ASSERT_EQ(std::bit_cast<uint32_t>(a.NearEdgeDist), std::bit_cast<uint32_t>(b.NearEdgeDist)) << pass;
+            ASSERT_EQ(std::bit_cast<uint32_t>(a.NearEdgeDX), std::bit_cast<uint32_t>(b.NearEdgeDX)) << pass;
         }
     }
 }
