@@ -182,6 +182,67 @@ __attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colo
     }
 }
 
+// Eight pixels as one half of BlendSixteenAvx2, skipped or filled as DrawEight does.
+__attribute__((target("avx2"), always_inline)) inline void DrawEightAvx2(Colour* row, uint64_t eight, Colour colour) {
+    if (eight == 0) return;
+    auto* at = reinterpret_cast<__m256i*>(row);
+    const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
+    if (eight == ~uint64_t{0}) {
+        _mm256_storeu_si256(at, colours);
+        return;
+    }
+    const __m256i pixels = _mm256_loadu_si256(at);
+    if ((colour >> 24) != 0 || !_mm256_testz_si256(pixels, _mm256_set1_epi32(static_cast<int>(0xFF000000u)))) {
+        uint8_t cover[8];
+        std::memcpy(cover, &eight, sizeof cover);
+        for (int k = 0; k < 8; ++k) BlendPixel(row[k], colour, cover[k]);
+        return;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i fg = _mm256_unpacklo_epi8(colours, zero);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i round = _mm256_set1_epi16(128);
+    const __m256i scale = _mm256_set1_epi16(257);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
+    const __m256i cLow = _mm256_unpacklo_epi8(bytes, zero), cHigh = _mm256_unpackhi_epi8(bytes, zero);
+    const __m256i vLow = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(fg, cLow),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), _mm256_sub_epi16(full, cLow))),
+        round);
+    const __m256i vHigh = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(fg, cHigh),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), _mm256_sub_epi16(full, cHigh))),
+        round);
+    _mm256_storeu_si256(at, _mm256_packus_epi16(_mm256_mulhi_epu16(vLow, scale), _mm256_mulhi_epu16(vHigh, scale)));
+}
+
+// Glyphs narrower than sixteen pixels (small print), a row as one or two eights as in
+// DrawGlyphRow; rows without room for an eight are left to it.
+__attribute__((target("avx2"))) void DrawNarrowGlyphAvx2(Surface& s, const Glyph& glyph, int gx, int gy, int col0,
+                                                         int n, int row0, int row1, Colour colour) {
+    const size_t bitmapEnd = static_cast<size_t>(glyph.Width) * glyph.Height;
+    const int room = SurfaceWidth - (gx + col0);
+    for (int r = row0; r < row1; ++r) {
+        const size_t at = static_cast<size_t>(r) * glyph.Width + col0;
+        const uint8_t* cover = glyph.Coverage + at;
+        Colour* row = Row(s, gy + r) + gx + col0;
+        if (n >= 8) {
+            DrawEightAvx2(row, LoadEight(cover), colour);
+            if (n == 8) continue;
+            uint64_t eight = LoadEight(cover + n - 8);
+            const int done = 8 * (8 - (n - 8));  // bits of the bytes drawn already, first in memory
+            eight &= std::endian::native == std::endian::little ? ~uint64_t{0} << done : ~uint64_t{0} >> done;
+            DrawEightAvx2(row + n - 8, eight, colour);
+        } else if (room >= 8 && bitmapEnd - at >= 8) {
+            DrawEightAvx2(row, FirstBytes(LoadEight(cover), n), colour);
+        } else {
+            DrawGlyphRow(row, cover, 0, n, room, bitmapEnd - at, colour);
+        }
+    }
+}
+
 // Sixteen bytes of 0 then sixteen of 0xFF: from 16 - n on, a mask that clears the first n
 // of sixteen.
 alignas(32) constexpr uint8_t AfterFirstOfSixteen[32] = {0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
@@ -216,7 +277,8 @@ void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour,
     const int n = col1 - col0;
     const size_t bitmapEnd = static_cast<size_t>(glyph.Width) * glyph.Height;
 #ifdef KORRIVAN_AVX2_GLYPHS
-    const bool avx2 = n >= 16 && __builtin_cpu_supports("avx2");
+    const bool avx2 = n > 0 && __builtin_cpu_supports("avx2");
+    if (avx2 && n < 16) return DrawNarrowGlyphAvx2(s, glyph, gx, gy, col0, n, row0, row1, colour);
 #else
     [[maybe_unused]] const bool avx2 = false;
 #endif
