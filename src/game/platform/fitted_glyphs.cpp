@@ -26,8 +26,11 @@ void FittedGlyphs::BeginText(std::string_view utf8, int sizePoints, bool bold, i
     if (sizePoints < 1 || sizePoints > LargestSize) return;
     const int room = RoomOfText(utf8, sizePoints, bold, x);
     if (room <= 0) return;  // wholly outside the picture: nobody sees it
-    const std::string key =
-        std::string(utf8) + '\0' + std::to_string(sizePoints) + (bold ? "b" : "") + '@' + std::to_string(room);
+    // The text, then its size, weight and room as bytes, in a key kept from print to print.
+    std::string& key = ShareKey;
+    key.assign(utf8);
+    const int numbers[] = {sizePoints, bold ? 1 : 0, room};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
     auto it = Shares.find(key);
     if (it != Shares.end()) {
         Share = it->second;
@@ -54,9 +57,15 @@ const Glyph& FittedGlyphs::GlyphAt(char32_t codepoint, int sizePoints, bool bold
     if (sizePoints < 1 || sizePoints > LargestSize || codepoint > 0x10FFFF) return Empty;
     const uint64_t key = static_cast<uint64_t>(codepoint) | static_cast<uint64_t>(sizePoints) << 21 |
                          static_cast<uint64_t>(bold) << 29 | static_cast<uint64_t>(share) << 30;
+    // The glyphs a frame prints are few: most are found in a small table before the map.
+    RecentGlyph& recent = Recent[(key * 0x9E3779B97F4A7C15u) >> (64 - RecentBits)];
+    if (recent.Key == key) return *recent.G;
     auto it = Cache.find(key);
-    if (it != Cache.end()) return it->second->G;
-    auto cached = std::make_unique<CachedGlyph>();
-    Render(codepoint, sizePoints, bold, share, *cached);
-    return Cache.emplace(key, std::move(cached)).first->second->G;
+    if (it == Cache.end()) {
+        auto cached = std::make_unique<CachedGlyph>();
+        Render(codepoint, sizePoints, bold, share, *cached);
+        it = Cache.emplace(key, std::move(cached)).first;
+    }
+    recent = RecentGlyph{key, &it->second->G};
+    return *recent.G;
 }

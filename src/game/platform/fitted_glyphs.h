@@ -2,6 +2,7 @@
 // gives it (text_fit.h); the rasteriser behind it draws one glyph at a share of its width.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,14 @@ private:
 
     int Share = WholeWidth;
     std::unordered_map<std::string, int> Shares;
+    std::string ShareKey;
+    // Glyphs found lately, by their cache key; a key no glyph has marks an empty entry.
+    struct RecentGlyph {
+        uint64_t Key = ~uint64_t{0};
+        const Glyph* G = nullptr;
+    };
+    static constexpr int RecentBits = 8;
+    std::array<RecentGlyph, 1 << RecentBits> Recent{};
     std::unordered_map<uint64_t, std::unique_ptr<CachedGlyph>> Cache;
     Glyph Empty;
 };

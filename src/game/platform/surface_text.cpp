@@ -235,8 +235,17 @@ __attribute__((target("avx2"))) void DrawNarrowGlyphAvx2(Surface& s, const Glyph
             const int done = 8 * (8 - (n - 8));  // bits of the bytes drawn already, first in memory
             eight &= std::endian::native == std::endian::little ? ~uint64_t{0} << done : ~uint64_t{0} >> done;
             DrawEightAvx2(row + n - 8, eight, colour);
-        } else if (room >= 8 && bitmapEnd - at >= 8) {
-            DrawEightAvx2(row, FirstBytes(LoadEight(cover), n), colour);
+        } else if (room >= 8) {
+            // Near the bitmap's end, the eight bytes that end it, moved down to this row's.
+            const size_t readable = bitmapEnd - at;
+            uint64_t eight = 0;
+            if (readable >= 8)
+                eight = LoadEight(cover);
+            else if (std::endian::native == std::endian::little && bitmapEnd >= 8)
+                eight = LoadEight(glyph.Coverage + bitmapEnd - 8) >> (8 * (8 - readable));
+            else
+                std::memcpy(&eight, cover, static_cast<size_t>(n));
+            DrawEightAvx2(row, FirstBytes(eight, n), colour);
         } else {
             DrawGlyphRow(row, cover, 0, n, room, bitmapEnd - at, colour);
         }

@@ -115,9 +115,22 @@ bool MatchesRoomPattern(std::string_view pattern, std::string_view text) {
 }
 
 int RoomOfText(std::string_view text, int size, bool bold, int x) {
+    // The table's texts measured once, not at every print.
+    struct Measured {
+        std::string_view Text;
+        int Size;
+        bool Bold;
+        int Width;
+        int Right;
+    };
+    static const std::vector<Measured> measured = [] {
+        std::vector<Measured> m;
+        for (const TextRoom& r : TextRooms()) m.push_back({r.Text, r.Size, r.Bold, r.Width, r.Right});
+        return m;
+    }();
     // A text whose room ends at a column applies only where it starts left of it: the
     // same text may stand again further right with a room of its own.
-    for (const TextRoom& r : TextRooms())
+    for (const Measured& r : measured)
         if (r.Size == size && r.Bold == bold && (r.Width > 0 || x < r.Right) && MatchesRoomPattern(r.Text, text))
             return r.Width > 0 ? r.Width : r.Right - x;
     return Picture - x;
