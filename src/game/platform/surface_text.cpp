@@ -231,6 +231,12 @@ __attribute__((target("avx2"))) void DrawNarrowGlyphAvx2(Surface& s, const Glyph
         if (n >= 8) {
             DrawEightAvx2(row, LoadEight(cover), colour);
             if (n == 8) continue;
+            // The rest as the next eight, its bytes past the row bare, where the picture has
+            // room: a step over pixels just drawn would wait for their store.
+            if (std::endian::native == std::endian::little && room >= 16) {
+                DrawEightAvx2(row + 8, LoadEight(cover + n - 8) >> (8 * (16 - n)), colour);
+                continue;
+            }
             uint64_t eight = LoadEight(cover + n - 8);
             const int done = 8 * (8 - (n - 8));  // bits of the bytes drawn already, first in memory
             eight &= std::endian::native == std::endian::little ? ~uint64_t{0} << done : ~uint64_t{0} >> done;
@@ -260,11 +266,22 @@ alignas(32) constexpr uint8_t AfterFirstOfSixteen[32] = {0,   0,   0,   0,   0, 
 
 // Rows of at least sixteen pixels; the last few by a sixteen that overlaps the ones drawn,
 // their coverage taken away: bare coverage leaves a pixel as it is.
-__attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t* cover, int n, Colour colour) {
+// Where the picture has room, the rest goes as eights that run past the row with bare
+// coverage instead: a step over pixels just drawn would wait for their store.
+__attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t* cover, int n, int room,
+                                                      Colour colour) {
     int c = 0;
     for (; c + 16 <= n; c += 16)
         BlendSixteenAvx2(row + c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + c)), colour);
     if (c == n) return;
+    if (std::endian::native == std::endian::little && room >= c + 16) {
+        if (n - c > 8) {
+            DrawEightAvx2(row + c, LoadEight(cover + c), colour);
+            c += 8;
+        }
+        DrawEightAvx2(row + c, LoadEight(cover + n - 8) >> (8 * (8 - (n - c))), colour);
+        return;
+    }
     const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + n - 16));
     const __m128i keep =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(AfterFirstOfSixteen + 16 - (c - (n - 16))));
@@ -296,7 +313,7 @@ void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour,
         Colour* row = Row(s, gy + r) + gx + col0;
 #ifdef KORRIVAN_AVX2_GLYPHS
         if (avx2) {
-            DrawGlyphRowAvx2(row, cover, n, colour);
+            DrawGlyphRowAvx2(row, cover, n, SurfaceWidth - (gx + col0), colour);
             continue;
         }
 #endif
@@ -394,6 +411,37 @@ inline __m128i KeepFirst(__m128i v, int n) {
 }
 #endif
 
+#ifdef KORRIVAN_AVX2_GLYPHS
+// Sixteen of the sums of BlendGreySixteen, in one vector.
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendGreyLanes(__m256i c16, __m256i l16,
+                                                                             unsigned level) {
+    const __m256i v = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_set1_epi16(static_cast<short>(level)), c16),
+                         _mm256_mullo_epi16(l16, _mm256_sub_epi16(_mm256_set1_epi16(255), c16))),
+        _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(v, _mm256_set1_epi16(257));
+}
+
+// BlendGreySixteen on thirty-two levels at once where the processor has AVX2, for the first
+// whole thirty-twos of a row; returns how many levels it did.
+__attribute__((target("avx2"))) int BlendGreyThirtyTwos(uint8_t* levels, const uint8_t* cover, int n,
+                                                        unsigned level) {
+    const __m256i zero = _mm256_setzero_si256();
+    int c = 0;
+    for (; c + 32 <= n; c += 32) {
+        const __m256i cv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cover + c));
+        if (_mm256_testz_si256(cv, cv)) continue;
+        auto* at = reinterpret_cast<__m256i*>(levels + c);
+        const __m256i l = _mm256_loadu_si256(at);
+        // Unpacking and packing both go by 128-bit halves, so the levels come back in order.
+        const __m256i low = BlendGreyLanes(_mm256_unpacklo_epi8(cv, zero), _mm256_unpacklo_epi8(l, zero), level);
+        const __m256i high = BlendGreyLanes(_mm256_unpackhi_epi8(cv, zero), _mm256_unpackhi_epi8(l, zero), level);
+        _mm256_storeu_si256(at, _mm256_packus_epi16(low, high));
+    }
+    return c;
+}
+#endif
+
 // DrawGlyph onto grey levels. A row's last sixteen reach past it with bare coverage, into
 // the row's slack or the next row, and leave those levels as they are; the coverage past the
 // row is read where the bitmap goes on (the next row's, masked off) and copied where it ends.
@@ -409,11 +457,17 @@ void DrawGreyGlyph(GreyPicture& p, const Glyph& glyph, int penX, int top, unsign
     const int n = col1 - col0;
     if (n <= 0) return;
     const size_t bitmapEnd = static_cast<size_t>(glyph.Width) * glyph.Height;
+#ifdef KORRIVAN_AVX2_GLYPHS
+    const bool wide = n >= 32 && __builtin_cpu_supports("avx2");
+#endif
     for (int r = row0; r < row1; ++r) {
         const size_t at = static_cast<size_t>(r) * glyph.Width + col0;
         const uint8_t* cover = glyph.Coverage + at;
         uint8_t* levels = p.Levels.data() + static_cast<size_t>(gy + r) * GreyPicture::Stride + gx + col0;
         int c = 0;
+#ifdef KORRIVAN_AVX2_GLYPHS
+        if (wide) c = BlendGreyThirtyTwos(levels, cover, n, level);
+#endif
 #if defined(__SSE2__)
         for (; c + 16 <= n; c += 16)
             BlendGreySixteen(levels + c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + c)), level);
