@@ -2,6 +2,19 @@
 // moved across when it leaves that range; horizontal distances go the shorter way round.
 #pragma once
 
+#include <cmath>
+
+#include "physics/numbers.h"
+
 constexpr double WrapLeft = -8;
 constexpr double WrapRight = 308;
 constexpr int WrapPeriod = 316;
+
+// A position brought into -8 .. 307 the way the field wraps: rounded halves to even, the
+// remainder taking the sign of its left operand. That sign is lost in the + WrapLeft, so
+// whole numbers serve wherever they reach.
+inline double WrapIntoField(double x) {
+    const double shifted = x + (WrapPeriod - WrapLeft);
+    if (std::fabs(shifted) < 1073741824.0) return WholeNearest(shifted) % WrapPeriod + WrapLeft;
+    return WholeRemainder(RoundHalfEven(shifted), WrapPeriod) + WrapLeft;
+}

@@ -27,6 +27,7 @@ namespace {
 struct ArctangentSteps {
     static constexpr int Count = 90;
     static constexpr int BucketBits = 6;  // of the mantissa: about half a degree a bucket at most
+    static constexpr int Shift = 52 - BucketBits;  // a positive double's bits down to its bucket
     static constexpr uint64_t FirstBucket = uint64_t{1023 - 7} << BucketBits;
     static constexpr int Buckets = 14 << BucketBits;
     double Below[Count], Above[Count];
@@ -42,7 +43,7 @@ ArctangentSteps MakeArctangentSteps() {
         t.Above[m] = std::tan((m + 0.5 + Margin) * RadiansPerDegree);
     }
     for (int i = 0; i < ArctangentSteps::Buckets; ++i) {
-        const double low = std::bit_cast<double>((ArctangentSteps::FirstBucket + i) << (52 - ArctangentSteps::BucketBits));
+        const double low = std::bit_cast<double>((ArctangentSteps::FirstBucket + i) << ArctangentSteps::Shift);
         int passed = 0;
         while (passed < ArctangentSteps::Count && t.Above[passed] < low) ++passed;
         t.Passed[i] = static_cast<uint8_t>(passed);
@@ -59,7 +60,7 @@ bool FindArctangentDegrees(double slope, int& degrees) {
     if (a < 0x1p-7) {
         m = 0;  // below the first step, 0.5 degrees at 0.0087
     } else if (a < 0x1p7) {
-        const uint64_t bucket = (std::bit_cast<uint64_t>(a) >> (52 - ArctangentSteps::BucketBits)) - ArctangentSteps::FirstBucket;
+        const uint64_t bucket = (std::bit_cast<uint64_t>(a) >> ArctangentSteps::Shift) - ArctangentSteps::FirstBucket;
         m = Steps.Passed[bucket];
         while (m < ArctangentSteps::Count && a > Steps.Above[m]) ++m;
         if (m < ArctangentSteps::Count && a >= Steps.Below[m]) return false;

@@ -28,11 +28,11 @@ void FlashSegment(WallImpact& flash, uint8_t s, double speed) {
     flash.ImpactSpeed = static_cast<float>(speed);
 }
 
-// A position brought into -8 .. 307 the way the field wraps.
-double WrappedX(double x) { return WholeRemainder(RoundHalfEven(x + (WrapPeriod - WrapLeft)), WrapPeriod) + WrapLeft; }
-
 void MoveWall(GameState& g, StageSegment& seg) {
-    if (seg.SlideSpeed < 0)
+    // A segment at rest stays at rest (either zero comes out +0), as it does on every floor.
+    if (seg.SlideSpeed == 0)
+        seg.SlideSpeed = 0;
+    else if (seg.SlideSpeed < 0)
         seg.SlideSpeed = static_cast<float>(std::min(seg.SlideSpeed + SlideDecay, 0.0));
     else
         seg.SlideSpeed = static_cast<float>(std::max(seg.SlideSpeed - SlideDecay, 0.0));
@@ -84,7 +84,7 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
     const double vx = f.VX;
     const double speed = std::fabs(vx);
     if (vx < 0) {
-        double w = WrappedX(f.X);
+        double w = WrapIntoField(f.X);
         if (outerWall) w = f.X > 300 ? f.X - 316.0 : f.X;
         if (!(w + speed > left && w - Radius < left)) return;
         const double cy = (std::fabs(f.X - left) - Radius) / (-vx) * f.VY + f.Y;
@@ -92,11 +92,11 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
         if (vx >= -FastBounce)
             f.X = static_cast<float>(left + WallMargin);
         else  // mirrored out by the depth it had entered
-            f.X = static_cast<float>(WrappedX(std::fabs(left - w + 8) + left + 8));
+            f.X = static_cast<float>(WrapIntoField(std::fabs(left - w + 8) + left + 8));
         f.VX = static_cast<float>(speed);
         FinishWallStrike(g, m, p, s, -std::fabs(f.VX) / 2, -std::fabs(f.VX));
     } else if (vx > 0) {
-        double w = WrappedX(f.X);
+        double w = WrapIntoField(f.X);
         if (outerWall) w = f.X < 0 ? f.X + 316.0 : f.X;
         if (!(w - speed < left && w + Radius > left)) return;
         const double cy = (std::fabs(left - f.X) - Radius) / vx * f.VY + f.Y;
@@ -104,7 +104,7 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
         if (vx <= FastBounce)
             f.X = static_cast<float>(left - WallMargin);
         else
-            f.X = static_cast<float>(WrappedX(left - std::fabs(left - w - 8) - 8));
+            f.X = static_cast<float>(WrapIntoField(left - std::fabs(left - w - 8) - 8));
         f.VX = static_cast<float>(-speed);
         FinishWallStrike(g, m, p, s, std::fabs(f.VX) / 2, -static_cast<double>(f.VX));
     }
@@ -128,12 +128,12 @@ void TestWallEnds(PlayerRecord& f, const StageSegment& seg) {
 // The forecast's landing rule for the predicted landing x px over a floor from L to R at
 // height T, in the number type px comes in.
 template <typename Number>
-uint8_t ForecastLanding(const PlayerRecord& f, Number px, Number L, Number R, double T, double vx) {
-    if (f.Y + 8.0 <= T && L < px && px < R && f.LandingForecast != 3)
-        return f.Y + 16.0 <= T && f.Ground != 0 ? 3 : 1;
-    if (px < L && f.X + 8.0 > R && f.Y + 8.0 <= T && vx < 0 && f.LandingForecast == 0) return 2;
-    if (px + 16 > R && f.X - 8.0 < L && f.Y + 8.0 <= T && vx > 0 && f.LandingForecast == 0) return 2;
-    return f.LandingForecast;
+uint8_t ForecastLanding(uint8_t was, float x, float y, bool grounded, Number px, Number L, Number R, double T,
+                        double vx) {
+    if (y + 8.0 <= T && L < px && px < R && was != 3) return y + 16.0 <= T && grounded ? 3 : 1;
+    if (px < L && x + 8.0 > R && y + 8.0 <= T && vx < 0 && was == 0) return 2;
+    if (px + 16 > R && x - 8.0 < L && y + 8.0 <= T && vx > 0 && was == 0) return 2;
+    return was;
 }
 
 }  // namespace
@@ -198,37 +198,46 @@ void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& 
     const StageSegment& seg = g.Segments[s];
     const double L = seg.Left, R = seg.Left + seg.Width, T = seg.Top;
     const double vx = f.VX;
+    // Locals: a store to a byte field may alias anything, and would have every field read again.
+    const float x = f.X, y = f.Y, vy = f.VY;
 
     // A weaker computer fighter that has been hit guesses its drift with a crude formula.
     const int k = f.HasCollided * f.ComStrength;
     const double crude = 4 * vx * vx + 2 * vx;
-    if (k == 0 || (k == 1 && f.VY > 1.5))
-        m.Drift = static_cast<float>(fall.FramesToLand(g, f, s) * vx);
-    else
-        m.Drift = static_cast<float>(crude);
+    const float drift = k == 0 || (k == 1 && vy > 1.5) ? static_cast<float>(fall.FramesToLand(g, f, s) * vx)
+                                                       : static_cast<float>(crude);
+    m.Drift = drift;
 
     // A zero remainder's sign is lost in the - 8, so whole numbers serve wherever they reach;
     // there the landing rule compares them as whole numbers too, without a conversion back.
-    const double toWrap = m.Drift + static_cast<double>(f.X) + 324;
+    const double toWrap = drift + static_cast<double>(x) + 324;
+    const uint8_t was = f.LandingForecast;
+    const bool grounded = f.Ground != 0;
     if (std::fabs(toWrap) < 1073741824.0)
-        f.LandingForecast = ForecastLanding<int>(f, WholeNearest(toWrap) % 316 - 8, seg.Left, seg.Left + seg.Width, T, vx);
+        f.LandingForecast = ForecastLanding<int>(was, x, y, grounded, WholeNearest(toWrap) % 316 - 8, seg.Left,
+                                                 seg.Left + seg.Width, T, vx);
     else
-        f.LandingForecast = ForecastLanding(f, WholeRemainder(RoundHalfEven(toWrap), 316) - 8.0, L, R, T, vx);
+        f.LandingForecast =
+            ForecastLanding(was, x, y, grounded, WholeRemainder(RoundHalfEven(toWrap), 316) - 8.0, L, R, T, vx);
 
-    const float landing = static_cast<float>(m.Drift + static_cast<double>(f.X));
+    const float landing = static_cast<float>(drift + static_cast<double>(x));
     const float dL = WrapDeltaX(g, landing, static_cast<float>(L));
     const float dR = WrapDeltaX(g, landing, static_cast<float>(R));
     const float mid = WrapDeltaX(g, landing, static_cast<float>(L + seg.Width / 2.0));
-    if (static_cast<double>(f.Y) + f.VY < T &&
-        (f.NearEdge == 255 || (std::fabs(dR) >= std::fabs(dL) && std::fabs(f.NearEdgeDist) >= std::fabs(dL)))) {
-        f.NearEdge = static_cast<uint8_t>(2 * s);
-        f.NearEdgeDist = dL;
-        f.NearEdgeDX = mid;
+    uint8_t edge = f.NearEdge;
+    float dist = f.NearEdgeDist, dx = f.NearEdgeDX;
+    if (static_cast<double>(y) + vy < T &&
+        (edge == 255 || (std::fabs(dR) >= std::fabs(dL) && std::fabs(dist) >= std::fabs(dL)))) {
+        edge = static_cast<uint8_t>(2 * s);
+        dist = dL;
+        dx = mid;
     }
-    if (f.Y + 8.0 < T &&
-        (f.NearEdge == 255 || (std::fabs(dR) < std::fabs(dL) && std::fabs(f.NearEdgeDist) >= std::fabs(dR)))) {
-        f.NearEdge = static_cast<uint8_t>(2 * s + 1);
-        f.NearEdgeDist = dR;
-        f.NearEdgeDX = mid;
+    if (y + 8.0 < T && (edge == 255 || (std::fabs(dR) < std::fabs(dL) && std::fabs(dist) >= std::fabs(dR)))) {
+        edge = static_cast<uint8_t>(2 * s + 1);
+        dist = dR;
+        dx = mid;
     }
+    f.NearEdge = edge;
+    f.NearEdgeDist = dist;
+    f.NearEdgeDX = dx;
 }

@@ -2,6 +2,7 @@
 // bit: a compiler flag such as -ffast-math, or a slip in a cache, would change how matches play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "game/game_state.h"
+#include "physics/field.h"
 #include "physics/geometry.h"
 #include "physics/impact_groups.h"
 #include "physics/match_locals.h"
@@ -65,6 +67,18 @@ TEST(FastPaths, WholeNearestRemainderIsFmodOfNearbyint) {
     }
     for (double v : {0.5, -0.5, 1.5, -1.5, 315.5, -315.5, 316.5, 1073741823.5, -1073741823.5})
         EXPECT_EQ(static_cast<double>(WholeNearest(v) % 316), std::fmod(std::nearbyint(v), 316)) << v;
+}
+
+// A wall's mirror image comes into the field as the library's rounding and remainder bring it.
+TEST(FastPaths, WrapIntoFieldIsFmodOfNearbyint) {
+    auto byTheRules = [](double x) { return std::fmod(std::nearbyint(x + 324), 316) - 8; };
+    std::vector<double> xs = {-324, -324.5, -323.5, -8, -8.5, -7.5, 0, -0.0, 307.5, 308, 308.5, 631.5, -640.5,
+                              1073741499.5, 1073741500.5, -1073742148.5, 4e9, -4e9, 1e300, Inf, -Inf, std::nan("")};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> near(-1000, 1000), wide(-2e9, 2e9);
+    std::uniform_int_distribution<int> whole(-1000, 1000);
+    for (int i = 0; i < 1000000; ++i) xs.push_back(i % 3 == 0 ? near(rng) : i % 3 == 1 ? whole(rng) + 0.5 : wide(rng));
+    for (double x : xs) ASSERT_EQ(Bits(WrapIntoField(x)), Bits(byTheRules(x))) << std::hexfloat << x;
 }
 
 // The wrap distance as the rules give it, with the library's rounding and remainder.
@@ -291,6 +305,37 @@ TEST(FastPaths, LookAheadIsTheRules) {
             ASSERT_EQ(std::bit_cast<uint32_t>(a.NearEdgeDX), std::bit_cast<uint32_t>(b.NearEdgeDX)) << pass;
         }
     }
+}
+
+// Walls at rest skip the slide's arithmetic; every other speed slows as the rule says.
+TEST(FastPaths, SlidingWallsSlowAsTheRuleSays) {
+    auto g = std::make_unique<GameState>();
+    MatchLocals m;
+    const float speeds[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 0.075f, -0.075f, 0.07f, -0.07f, 3.0f, -3.0f,
+                            std::nanf(""), std::numeric_limits<float>::infinity()};
+    g->StartCountdown = 200;  // before the start signal only the walls move
+    g->Players[0].X = 1e6f;   // and the fighter is nowhere near them
+    for (float speed : speeds)
+        for (int16_t width : {int16_t(1), int16_t(50)}) {
+            g->SegmentCount = 1;
+            StageSegment& seg = g->Segments[0];
+            seg = StageSegment{};
+            seg.Left = 100;
+            seg.Width = width;
+            seg.Height = 1;
+            seg.SlideSpeed = speed;
+            const float slowed = speed < 0 ? static_cast<float>(std::min(speed + 0.075, 0.0))
+                                           : static_cast<float>(std::max(speed - 0.075, 0.0));
+            // A slid wall's Left is rounded, held to its field's range (a NaN to the bottom) and wrapped.
+            const double moved = std::nearbyint(100 + static_cast<double>(slowed));
+            int16_t left = !(moved >= -32768) ? -32768 : moved > 32767 ? 32767 : static_cast<int16_t>(moved);
+            if (left < -8) left = 308;
+            if (left > 308) left = -8;
+            if (width != 1) left = 100;
+            RunStagePass(*g, m, 0);
+            EXPECT_EQ(std::bit_cast<uint32_t>(seg.SlideSpeed), std::bit_cast<uint32_t>(slowed)) << speed;
+            EXPECT_EQ(seg.Left, left) << speed;
+        }
 }
 
 // The bearings' formula with the library's arctangent and rounding.
