@@ -64,12 +64,20 @@ void DrawWipePicture(const GameState& g, Pictures& pics, uint8_t kind) {
     }
 }
 
-void DrawTiles(Surface& s, int shrink, Colour colour) {
-    for (int i = 0; i < TileCount; ++i) {
-        const int c = i % TileColumns;
-        const int r = i / TileColumns;
-        DrawFilledBox(s, 10 * c - 5, 10 * r - 5, 10 * c + 5 - shrink, 10 * r + 5 - shrink, colour);
-    }
+// The tiles, 31 columns by 21 rows of boxes from (10 c - 5, 10 r - 5) to (10 c + 5 - shrink,
+// 10 r + 5 - shrink), corners in either order: every column with every row, so a grid.
+TileGrid TilesOfWipe(int shrink) {
+    TileGrid grid;
+    auto mark = [shrink](auto& marks, int count) {
+        const int last = static_cast<int>(marks.size()) - 1;
+        for (int k = 0; k < count; ++k) {
+            const int a = 10 * k - 5, b = 10 * k + 5 - shrink;
+            for (int i = std::max(std::min(a, b), 0); i <= std::min(std::max(a, b), last); ++i) marks[i] = true;
+        }
+    };
+    mark(grid.Columns, TileColumns);
+    mark(grid.Rows, TileCount / TileColumns);
+    return grid;
 }
 
 }  // namespace
@@ -103,17 +111,18 @@ void DrawBannerFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t k
 
 void DrawTileWipeFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind) {
     Surface& logo = pics.PicLogo;
-    ClearSurface(logo);
-    const int shrink = step / 10;  // truncated toward zero
-    DrawTiles(logo, shrink, Black);
-    CopySurface(pics.PicBack, logo, RasterOp::SrcPaint);
-    if (!HasWipePicture(kind)) return;
-
+    const TileGrid tiles = TilesOfWipe(step / 10);  // truncated toward zero
+    // PicBack is ORed with black tiles on a cleared PicLogo. Without a picture that mask stays
+    // on PicLogo; with one, PicLogo is cleared again for it, so the mask is only ORed on, in
+    // the pass that fills the picture's white tiles and ANDs it on.
+    if (!HasWipePicture(kind)) {
+        ClearTilesThenOr(pics.PicBack, logo, tiles);
+        return;
+    }
     ClearSurface(logo);
     logo.FillColor = White;
     DrawWipePicture(g, pics, kind);
-    DrawTiles(logo, shrink, White);
-    CopySurface(pics.PicBack, logo, RasterOp::SrcAnd);
+    OrAroundTilesThenFillAndAnd(pics.PicBack, logo.BackColor, logo, tiles, White);
     logo.FillColor = Black;
 }
 

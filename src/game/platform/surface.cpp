@@ -519,6 +519,61 @@ void OrThenAnd(Surface& dst, Colour colour, const Surface& src) {
     OrThenAndRun(dst.Pixels.data(), src.Pixels.data(), SurfaceWidth * SurfaceHeight, colour);
 }
 
+namespace {
+
+// All ones on the grid's columns, none elsewhere: a row of the grid's tiles as a mask.
+std::array<Colour, SurfaceWidth> TileColumnsMask(const TileGrid& grid) {
+    std::array<Colour, SurfaceWidth> mask;
+    for (int x = 0; x < SurfaceWidth; ++x) mask[x] = grid.Columns[x] ? ~Colour{0} : 0;
+    return mask;
+}
+
+}  // namespace
+
+void ClearTilesThenOr(Surface& dst, Surface& mask, const TileGrid& grid) {
+    const std::array<Colour, SurfaceWidth> columns = TileColumnsMask(grid);
+    const Colour back = mask.BackColor;
+    const Pixels4 back4 = Pixels4{} + back;
+    static_assert(SurfaceWidth % 4 == 0);
+    // dst may be mask itself, so no __restrict: the OR then changes nothing.
+    for (int y = 0; y <= LastY; ++y) {
+        Colour* d = Row(dst, y);
+        Colour* m = Row(mask, y);
+        if (!grid.Rows[y]) {
+            FillPixels(m, SurfaceWidth, back);
+            OrRowsWithColour(dst, back, y, y);
+            continue;
+        }
+        for (int x = 0; x < SurfaceWidth; x += 4) {
+            const Pixels4 tile = Load4(columns.data() + x);
+            const Pixels4 picture = back4 & ~tile;  // black tiles
+            Store4(m + x, picture);
+            Store4(d + x, Load4(d + x) | picture);
+        }
+    }
+    mask.CurrentX = 0;
+    mask.CurrentY = 0;
+}
+
+void OrAroundTilesThenFillAndAnd(Surface& dst, Colour colour, Surface& src, const TileGrid& grid, Colour tileColour) {
+    const std::array<Colour, SurfaceWidth> columns = TileColumnsMask(grid);
+    const Pixels4 colour4 = Pixels4{} + colour, tile4 = Pixels4{} + tileColour;
+    for (int y = 0; y <= LastY; ++y) {
+        Colour* __restrict d = Row(dst, y);
+        Colour* __restrict m = Row(src, y);
+        if (!grid.Rows[y]) {
+            OrThenAndRun(d, m, SurfaceWidth, colour);
+            continue;
+        }
+        for (int x = 0; x < SurfaceWidth; x += 4) {
+            const Pixels4 tile = Load4(columns.data() + x);
+            const Pixels4 picture = (Load4(m + x) & ~tile) | (tile4 & tile);
+            Store4(m + x, picture);
+            Store4(d + x, (Load4(d + x) | (colour4 & ~tile)) & picture);
+        }
+    }
+}
+
 void CopySurface(Surface& dst, const Surface& src, RasterOp op) { CopySurfaceRows(dst, src, op, 0, LastY); }
 
 void CopySurfaceRows(Surface& dst, const Surface& src, RasterOp op, int first, int last) {

@@ -93,6 +93,18 @@ void OrAroundDiscThenAnd(Surface& dst, Colour colour, const Surface& src, double
                          double aspect);
 // The same with no disc: dst := (dst | colour) & src.
 void OrThenAnd(Surface& dst, Colour colour, const Surface& src);
+// The tiles of a grid: the pixels whose column and whose row are both marked.
+struct TileGrid {
+    std::array<bool, SurfaceWidth> Columns{};
+    std::array<bool, SurfaceHeight> Rows{};
+};
+// In one pass, ClearSurface(mask), the grid's tiles filled black on it, then an OR copy of
+// mask onto dst: dst |= mask.BackColor off the tiles.
+void ClearTilesThenOr(Surface& dst, Surface& mask, const TileGrid& grid);
+// In one pass, an OR copy from a picture cleared to colour with the grid's tiles black, then
+// the grid's tiles filled with tileColour on src, then an AND copy of src: dst |= colour off
+// the tiles, src := tileColour on them, then dst &= src everywhere. dst and src are two pictures.
+void OrAroundTilesThenFillAndAnd(Surface& dst, Colour colour, Surface& src, const TileGrid& grid, Colour tileColour);
 // The rows PrintText would draw on for this text at top y and that size (rounded as it
 // rounds them), with the surface's font and glyphs; false when it draws nothing.
 bool TextRows(const Surface& s, std::string_view utf8, double y, double size, int& first, int& last);
