@@ -26,6 +26,9 @@ void FittedGlyphs::BeginText(std::string_view utf8, int sizePoints, bool bold, i
     if (sizePoints < 1 || sizePoints > LargestSize) return;
     const int room = RoomOfText(utf8, sizePoints, bold, x);
     if (room <= 0) return;  // wholly outside the picture: nobody sees it
+    // Most texts fit at their natural width, which the loop below would find first; only the
+    // narrowed ones are remembered, so numbers that change every frame do not pile up.
+    if (InkWidth(utf8, sizePoints, bold, WholeWidth) <= room) return;
     // The text, then its size, weight and room as bytes, in a key kept from print to print.
     std::string& key = ShareKey;
     key.assign(utf8);
