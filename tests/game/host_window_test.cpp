@@ -4,13 +4,16 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "game/match.h"
+#include "game/platform/net/online_start.h"
 #include "game/platform/sdl/keymap.h"
 #include "game/platform/sdl/layout.h"
 #include "game/platform/sdl/settings.h"
@@ -476,6 +479,43 @@ TEST_F(HostWindow, KeyboardOpensTheMenusWhichHoldTheGameUntilEscClosesThem) {
     EXPECT_EQ(Describe(Poll()), "down 88; up 88; ");
 }
 
+// Quitting while a menu is dropped down: the menu must not hold the game, or the quit with it.
+TEST_F(HostWindow, AQuitClosesTheMenusSoTheGameGoesOnToQuit) {
+    auto picture = std::make_unique<Surface>();
+    const MenuState menu;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Window->Present(*picture, menu);
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Quit;
+        std::string Event;
+    } cases[] = {
+        {"Ctrl+Q", [] { PushKey(SDL_SCANCODE_Q, true, KMOD_LCTRL); PushKey(SDL_SCANCODE_Q, false, KMOD_LCTRL); }, "menu 1; "},
+        {"the window's close", [] { SDL_Event quit{}; quit.type = SDL_QUIT; SDL_PushEvent(&quit); }, "close; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        frames(2);
+        Poll();
+        PushKey(SDL_SCANCODE_F10, true);
+        PushKey(SDL_SCANCODE_F10, false);
+        frames(3);
+        const uint32_t opened = Window->ReadClock();
+        frames(3);
+        ASSERT_LT(Window->ReadClock() - opened, 5u) << "the menu holds the game";
+        c.Quit();
+        EXPECT_EQ(Describe(Poll()), c.Event);
+        frames(3);
+        const uint32_t quit = Window->ReadClock();
+        frames(6);
+        EXPECT_GE(Window->ReadClock() - quit, 60u) << "the game stays held, and never gets to quit";
+    }
+}
+
 // Under the test display no window manager runs: the window covers the screen itself.
 TEST_F(HostWindow, FullscreenFillsTheScreenAtAWholeScaleAndLeavingRestoresTheWindow) {
     SDL_Rect screen{};
@@ -622,6 +662,111 @@ TEST_F(HostWindow, AMatchPausesWhenTheWindowLosesTheFocusAndTheRecordingHoldsIt)
     EXPECT_NE(read("before.json").find("\"Screen\":\"Match\""), std::string::npos);
     EXPECT_NE(read("after.json").find("\"Screen\":\"Paused\""), std::string::npos) << "the match ran on";
     EXPECT_NE(read("recorded.txt").find(" menu pause"), std::string::npos) << read("recorded.txt");
+}
+
+// The window's dialog as the sessions use it, with what each step did noted for the player.
+struct NotedDialog : SessionDialog {
+    SessionDialog& Window;
+    std::atomic<int> Taken{0}, Ended{0}, Told{0};
+    std::atomic<bool> Waiting{false};  // the latest attempt waits for a player
+    std::atomic<int> Port{-1};         // as the latest request asked
+    explicit NotedDialog(SessionDialog& window) : Window(window) {}
+    bool TakeOnlineRequest(OnlineOptions& asked) override {
+        if (!Window.TakeOnlineRequest(asked)) return false;
+        Port = asked.Host ? asked.Port : -1;
+        ++Taken;
+        return true;
+    }
+    void FollowOnlineSession(OnlineStatus* status, bool failed) override {
+        Window.FollowOnlineSession(status, failed);
+        if (!status) {
+            Waiting = false;
+            Told += failed;
+            ++Ended;
+            return;
+        }
+        // The window's own refresh, and a note once the host waits for a player.
+        status->Refresh = [refresh = status->Refresh, status, this] {
+            refresh();
+            if (status->Phase.rfind("waiting for a player on UDP port ", 0) == 0) Waiting = true;
+        };
+    }
+    void HoldGameWithMenus(bool hold) override { Window.HoldGameWithMenus(hold); }
+    bool CloseRequested() const override { return Window.CloseRequested(); }
+};
+
+// Worked from the keyboard as a player can: the Game menu's online item opens the dialog,
+// Start hosts on any free port, Esc gives up the wait; a fresh game then waits at the title,
+// where the item starts the next attempt. Each step waits for the one before, a few seconds at most.
+TEST_F(HostWindow, TheOnlineDialogHostsCancelsAndStartsAgainFromTheTitle) {
+    NotedDialog dialog(*Window);
+    std::unique_ptr<GameState> g;
+    std::unique_ptr<Form1> w;
+    const std::string dir = MakeTempDir("window-online");
+    auto setUp = [&] {
+        g = std::make_unique<GameState>();
+        w = std::make_unique<Form1>();
+        InitForm(*w, Window.get(), nullptr);
+        w->Host.Scores.Path = dir + "/hiscr.hsc";
+        w->Host.OutFolder = dir;
+    };
+    // The keys come from the display as a player's would (xdotool), text input included.
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+    std::atomic<bool> stuck{false};
+    std::thread player([&] {
+        // Held over a few frames: the menu bar sees a key only while it is down at a frame,
+        // and takes one held long as repeated.
+        auto press = [](const std::string& keys) {
+            std::string command = "xdotool";
+            for (size_t from = 0; from < keys.size();) {
+                const size_t end = std::min(keys.find(' ', from), keys.size());
+                const std::string key = keys.substr(from, end - from);
+                command += " keydown " + key + " sleep 0.06 keyup " + key + " sleep 0.12";
+                from = end + 1;
+            }
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        };
+        auto await = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done()) stuck = true;
+            return !stuck;
+        };
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the game settles at its title
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            // The Game menu, to its last item (End) and up one to the online item; Space opens it.
+            // End twice: the first press may only wake the menu's keyboard navigation.
+            press("F10 End End Up space");
+            // The port field has the keyboard, its text all chosen: 0 (any free port) replaces
+            // it, and Enter starts. Keys typed as the dialog opens can be lost while the display
+            // turns text input on: typed again until the host waits, for a few seconds at most.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            for (int i = 0; i < 10 && !dialog.Waiting; ++i) {
+                press("0");
+                press("Return");
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            if (!await([&] { return dialog.Waiting.load(); })) break;
+            press("Escape");
+            if (!await([&] { return dialog.Ended == attempt; })) break;
+        }
+        if (stuck) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return;
+        }
+        press("ctrl+q");
+    });
+    setUp();
+    RunGame(*g, *w, StartUp(*g, *w, StartOptions{}));
+    PlayDialogSessions(dialog, g, w, setUp);
+    player.join();
+    EXPECT_FALSE(stuck) << "attempt " << dialog.Taken << " did not get on: requests " << dialog.Taken << ", ended " << dialog.Ended;
+    EXPECT_EQ(dialog.Taken, 2);
+    EXPECT_EQ(dialog.Port, 0);
+    EXPECT_EQ(dialog.Ended, 2);
+    EXPECT_EQ(dialog.Told, 0) << "a cancel is no failure";
+    EXPECT_FALSE(Window->CloseRequested());
 }
 
 TEST(HostWindowless, NoDisplayGivesAClearError) {

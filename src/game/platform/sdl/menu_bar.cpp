@@ -129,7 +129,8 @@ bool MenuBar::Build(SDL_Window* window, std::vector<InputEvent>& out) {
     ImGui::GetIO().KeyAlt = false;
     ImGui::NewFrame();
     if (CloseRequested) {
-        ImGui::ClosePopupToLevel(0, false);
+        // With only a panel shown there is no popup to close, and ImGui asserts on closing none.
+        if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) ImGui::ClosePopupToLevel(0, false);
         for (HostPanel* p : Panels) p->Shown = false;
     }
     CloseRequested = false;

@@ -157,17 +157,21 @@ void OnlineDialog::Draw() {
         ImGui::End();
         return;
     }
+    // The entry has the keyboard once the dialog shows, its text chosen, and Enter in it starts.
+    const bool appearing = ImGui::IsWindowAppearing();
     if (ImGui::RadioButton("Host", !Join)) Join = false;
     ImGui::SameLine();
     if (ImGui::RadioButton("Join", Join)) Join = true;
+    if (appearing) ImGui::SetKeyboardFocusHere();
     if (Join) {
-        ImGui::InputText("HOST:PORT", Address, sizeof Address);
+        ImGui::InputText("HOST:PORT", Address, sizeof Address, ImGuiInputTextFlags_AutoSelectAll);
     } else {
-        ImGui::InputInt("UDP port", &Port);
-        ImGui::SliderInt("input delay", &InputDelay, 0, MaxInputDelay);
+        ImGui::InputInt("UDP port", &Port, 1, 100, ImGuiInputTextFlags_AutoSelectAll);
     }
+    const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
+    if (!Join) ImGui::SliderInt("input delay", &InputDelay, 0, MaxInputDelay);
     if (!Message.empty()) ImGui::TextWrapped("%s", Message.c_str());
-    if (ImGui::Button("Start")) {
+    if (ImGui::Button("Start") || entered) {
         Asked = OnlineOptions{};
         Asked.Wanted = true;
         Asked.Host = !Join;

@@ -385,7 +385,10 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& k, bool down) {
         if (sc == SDL_SCANCODE_ESCAPE && Bar.IsOpen()) return Bar.CloseMenus();
         if (sc == SDL_SCANCODE_F10) return Bar.IsOpen() ? Bar.CloseMenus() : Bar.OpenFirstMenu();
         if (sc == SDL_SCANCODE_F7) return PushMenu(MenuItem::Gotitle);
-        if (k.keysym.sym == SDLK_q && (k.keysym.mod & KMOD_CTRL)) return PushMenu(MenuItem::End);
+        if (k.keysym.sym == SDLK_q && (k.keysym.mod & KMOD_CTRL)) {
+            Bar.CloseMenus();
+            return PushMenu(MenuItem::End);
+        }
         if (sc == SDL_SCANCODE_F11) return ToggleFullscreen();
     }
     if (down) {
@@ -491,6 +494,7 @@ void SdlWindow::HandleSdlEvent(const SDL_Event& e) {
             InputEvent close;
             close.Type = InputEvent::Kind::Close;
             Pending.push_back(close);
+            Bar.CloseMenus();  // an open menu or dialog would hold the game, and the quit with it
             break;
         }
         case SDL_KEYDOWN:
