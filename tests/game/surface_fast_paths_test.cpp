@@ -201,6 +201,9 @@ TEST(SurfaceFastPaths, RowPiecesOfCopiesAndMasks) {
             CopySurface(*whole, *src, op);
             for (int y = 0; y < SurfaceHeight; ++y)
                 for (int x = 0; x < SurfaceWidth; ++x) {
+                    const Colour under = PixelAt(*plain, x, y), over = PixelAt(*src, x, y);
+                    const Colour copied = op == RasterOp::SrcCopy ? over : op == RasterOp::SrcAnd ? under & over : under | over;
+                    ASSERT_EQ(PixelAt(*whole, x, y), copied) << "op " << int(op) << " whole at " << x << ", " << y;
                     const bool inside = y >= range[0] && y <= range[1];
                     ASSERT_EQ(PixelAt(*dst, x, y), PixelAt(inside ? *whole : *plain, x, y))
                         << "op " << int(op) << " rows " << range[0] << ".." << range[1] << " at " << x << ", " << y;

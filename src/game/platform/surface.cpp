@@ -528,50 +528,135 @@ std::array<Colour, SurfaceWidth> TileColumnsMask(const TileGrid& grid) {
     return mask;
 }
 
+// The whole-picture passes below are plain bitwise operations, so they give the same bits at
+// any width: V is four pixels, or eight where the processor has AVX2 (told at run time; the
+// build keeps to the baseline instruction set).
+template <typename V>
+constexpr size_t LanesOf = sizeof(V) / sizeof(Colour);
+
+// By reference, not returned: a vector of eight in a return value is a different calling
+// convention with AVX and without, which GCC warns of even where it is inlined.
+template <typename V>
+[[gnu::always_inline]] inline const V& LoadV(V& v, const Colour* p) {
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void StoreV(Colour* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Runs f(i, lanes) over [0, n) in blocks of V, the rest in blocks of four; n is a multiple of four.
+template <typename V, typename F>
+[[gnu::always_inline]] inline void ForBlocks(size_t n, F f) {
+    size_t i = 0;
+    for (; i + LanesOf<V> <= n; i += LanesOf<V>) f.template operator()<V>(i);
+    for (; i < n; i += 4) f.template operator()<Pixels4>(i);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void ClearTilesThenOrPass(Surface& dst, Surface& mask, const TileGrid& grid,
+                                                        const Colour* columns) {
+    const Colour back = mask.BackColor;
+    for (int y = 0; y <= LastY; ++y) {
+        // dst may be mask itself, so no __restrict: the OR then changes nothing.
+        Colour* d = Row(dst, y);
+        Colour* m = Row(mask, y);
+        const bool tiled = grid.Rows[y];
+        ForBlocks<V>(SurfaceWidth, [&]<typename W>(size_t x) [[gnu::always_inline]] {
+            W tile{}, under;
+            if (tiled) LoadV(tile, columns + x);
+            const W picture = (W{} + back) & ~tile;  // black tiles
+            StoreV(m + x, picture);
+            StoreV(d + x, LoadV(under, d + x) | picture);
+        });
+    }
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void OrAroundTilesPass(Surface& dst, Colour colour, Surface& src, const TileGrid& grid,
+                                                     Colour tileColour, const Colour* columns) {
+    for (int y = 0; y <= LastY; ++y) {
+        Colour* __restrict d = Row(dst, y);
+        Colour* __restrict m = Row(src, y);
+        if (!grid.Rows[y]) {
+            ForBlocks<V>(SurfaceWidth, [&]<typename W>(size_t x) [[gnu::always_inline]] {
+                W under, over;
+                StoreV(d + x, (LoadV(under, d + x) | (W{} + colour)) & LoadV(over, m + x));
+            });
+            continue;
+        }
+        ForBlocks<V>(SurfaceWidth, [&]<typename W>(size_t x) [[gnu::always_inline]] {
+            W tile, over, under;
+            LoadV(tile, columns + x);
+            const W picture = (LoadV(over, m + x) & ~tile) | ((W{} + tileColour) & tile);
+            StoreV(m + x, picture);
+            StoreV(d + x, (LoadV(under, d + x) | ((W{} + colour) & ~tile)) & picture);
+        });
+    }
+}
+
+// d op= s on n pixels for the AND and OR copies.
+template <typename V, bool And>
+[[gnu::always_inline]] inline void AndOrPass(Colour* __restrict d, const Colour* __restrict s, size_t n) {
+    ForBlocks<V>(n, [&]<typename W>(size_t i) [[gnu::always_inline]] {
+        W under, over;
+        LoadV(under, d + i);
+        LoadV(over, s + i);
+        StoreV(d + i, And ? under & over : under | over);
+    });
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+using Pixels8 = Colour __attribute__((vector_size(32)));
+
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+[[gnu::target("avx2")]] void ClearTilesThenOrAvx2(Surface& dst, Surface& mask, const TileGrid& grid,
+                                                  const Colour* columns) {
+    ClearTilesThenOrPass<Pixels8>(dst, mask, grid, columns);
+}
+
+[[gnu::target("avx2")]] void OrAroundTilesAvx2(Surface& dst, Colour colour, Surface& src, const TileGrid& grid,
+                                               Colour tileColour, const Colour* columns) {
+    OrAroundTilesPass<Pixels8>(dst, colour, src, grid, tileColour, columns);
+}
+
+[[gnu::target("avx2")]] void AndPassAvx2(Colour* __restrict d, const Colour* __restrict s, size_t n) {
+    AndOrPass<Pixels8, true>(d, s, n);
+}
+
+[[gnu::target("avx2")]] void OrPassAvx2(Colour* __restrict d, const Colour* __restrict s, size_t n) {
+    AndOrPass<Pixels8, false>(d, s, n);
+}
+#else
+constexpr bool HasAvx2() { return false; }
+#endif
+
 }  // namespace
 
 void ClearTilesThenOr(Surface& dst, Surface& mask, const TileGrid& grid) {
     const std::array<Colour, SurfaceWidth> columns = TileColumnsMask(grid);
-    const Colour back = mask.BackColor;
-    const Pixels4 back4 = Pixels4{} + back;
-    static_assert(SurfaceWidth % 4 == 0);
-    // dst may be mask itself, so no __restrict: the OR then changes nothing.
-    for (int y = 0; y <= LastY; ++y) {
-        Colour* d = Row(dst, y);
-        Colour* m = Row(mask, y);
-        if (!grid.Rows[y]) {
-            FillPixels(m, SurfaceWidth, back);
-            OrRowsWithColour(dst, back, y, y);
-            continue;
-        }
-        for (int x = 0; x < SurfaceWidth; x += 4) {
-            const Pixels4 tile = Load4(columns.data() + x);
-            const Pixels4 picture = back4 & ~tile;  // black tiles
-            Store4(m + x, picture);
-            Store4(d + x, Load4(d + x) | picture);
-        }
-    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2())
+        ClearTilesThenOrAvx2(dst, mask, grid, columns.data());
+    else
+#endif
+        ClearTilesThenOrPass<Pixels4>(dst, mask, grid, columns.data());
     mask.CurrentX = 0;
     mask.CurrentY = 0;
 }
 
 void OrAroundTilesThenFillAndAnd(Surface& dst, Colour colour, Surface& src, const TileGrid& grid, Colour tileColour) {
     const std::array<Colour, SurfaceWidth> columns = TileColumnsMask(grid);
-    const Pixels4 colour4 = Pixels4{} + colour, tile4 = Pixels4{} + tileColour;
-    for (int y = 0; y <= LastY; ++y) {
-        Colour* __restrict d = Row(dst, y);
-        Colour* __restrict m = Row(src, y);
-        if (!grid.Rows[y]) {
-            OrThenAndRun(d, m, SurfaceWidth, colour);
-            continue;
-        }
-        for (int x = 0; x < SurfaceWidth; x += 4) {
-            const Pixels4 tile = Load4(columns.data() + x);
-            const Pixels4 picture = (Load4(m + x) & ~tile) | (tile4 & tile);
-            Store4(m + x, picture);
-            Store4(d + x, (Load4(d + x) | (colour4 & ~tile)) & picture);
-        }
-    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) return OrAroundTilesAvx2(dst, colour, src, grid, tileColour, columns.data());
+#endif
+    OrAroundTilesPass<Pixels4>(dst, colour, src, grid, tileColour, columns.data());
 }
 
 void CopySurface(Surface& dst, const Surface& src, RasterOp op) { CopySurfaceRows(dst, src, op, 0, LastY); }
@@ -592,10 +677,16 @@ void CopySurfaceRows(Surface& dst, const Surface& src, RasterOp op, int first, i
             std::memcpy(d, from, n * sizeof(Colour));
             break;
         case RasterOp::SrcAnd:
-            for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) & Load4(from + i));
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (HasAvx2()) return AndPassAvx2(d, from, n);
+#endif
+            AndOrPass<Pixels4, true>(d, from, n);
             break;
         case RasterOp::SrcPaint:
-            for (size_t i = 0; i < n; i += 4) Store4(d + i, Load4(d + i) | Load4(from + i));
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (HasAvx2()) return OrPassAvx2(d, from, n);
+#endif
+            AndOrPass<Pixels4, false>(d, from, n);
             break;
     }
 }
