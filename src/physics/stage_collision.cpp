@@ -29,15 +29,17 @@ void FlashSegment(WallImpact& flash, uint8_t s, double speed) {
 }
 
 void MoveWall(GameState& g, StageSegment& seg) {
-    // A segment at rest stays at rest (either zero comes out +0), as it does on every floor.
-    if (seg.SlideSpeed == 0)
+    // A segment at rest stays at rest (either zero comes out +0), as it does on every floor,
+    // and a wall at rest keeps its whole Left: adding zero and rounding changes nothing.
+    const bool resting = seg.SlideSpeed == 0;
+    if (resting)
         seg.SlideSpeed = 0;
     else if (seg.SlideSpeed < 0)
         seg.SlideSpeed = static_cast<float>(std::min(seg.SlideSpeed + SlideDecay, 0.0));
     else
         seg.SlideSpeed = static_cast<float>(std::max(seg.SlideSpeed - SlideDecay, 0.0));
     if (seg.Width != 1) return;
-    seg.Left = RoundToInt16(seg.Left + static_cast<double>(seg.SlideSpeed));
+    if (!resting) seg.Left = RoundToInt16(seg.Left + static_cast<double>(seg.SlideSpeed));
     if (g.SideWalls == 0) {
         if (seg.Left < -8) seg.Left = 308;
         if (seg.Left > 308) seg.Left = -8;
@@ -84,8 +86,7 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
     const double vx = f.VX;
     const double speed = std::fabs(vx);
     if (vx < 0) {
-        double w = WrapIntoField(f.X);
-        if (outerWall) w = f.X > 300 ? f.X - 316.0 : f.X;
+        const double w = outerWall ? (f.X > 300 ? f.X - 316.0 : f.X) : WrapIntoField(f.X);
         if (!(w + speed > left && w - Radius < left)) return;
         const double cy = (std::fabs(f.X - left) - Radius) / (-vx) * f.VY + f.Y;
         if (!(cy + Radius > seg.Top && cy < seg.Top + seg.Height)) return;
@@ -96,8 +97,7 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
         f.VX = static_cast<float>(speed);
         FinishWallStrike(g, m, p, s, -std::fabs(f.VX) / 2, -std::fabs(f.VX));
     } else if (vx > 0) {
-        double w = WrapIntoField(f.X);
-        if (outerWall) w = f.X < 0 ? f.X + 316.0 : f.X;
+        const double w = outerWall ? (f.X < 0 ? f.X + 316.0 : f.X) : WrapIntoField(f.X);
         if (!(w - speed < left && w + Radius > left)) return;
         const double cy = (std::fabs(left - f.X) - Radius) / vx * f.VY + f.Y;
         if (!(cy + Radius >= seg.Top && cy <= seg.Top + seg.Height)) return;

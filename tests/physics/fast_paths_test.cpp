@@ -315,27 +315,29 @@ TEST(FastPaths, SlidingWallsSlowAsTheRuleSays) {
                             std::nanf(""), std::numeric_limits<float>::infinity()};
     g->StartCountdown = 200;  // before the start signal only the walls move
     g->Players[0].X = 1e6f;   // and the fighter is nowhere near them
+    // Lefts off the field wrap whether the wall slides or not.
     for (float speed : speeds)
-        for (int16_t width : {int16_t(1), int16_t(50)}) {
-            g->SegmentCount = 1;
-            StageSegment& seg = g->Segments[0];
-            seg = StageSegment{};
-            seg.Left = 100;
-            seg.Width = width;
-            seg.Height = 1;
-            seg.SlideSpeed = speed;
-            const float slowed = speed < 0 ? static_cast<float>(std::min(speed + 0.075, 0.0))
-                                           : static_cast<float>(std::max(speed - 0.075, 0.0));
-            // A slid wall's Left is rounded, held to its field's range (a NaN to the bottom) and wrapped.
-            const double moved = std::nearbyint(100 + static_cast<double>(slowed));
-            int16_t left = !(moved >= -32768) ? -32768 : moved > 32767 ? 32767 : static_cast<int16_t>(moved);
-            if (left < -8) left = 308;
-            if (left > 308) left = -8;
-            if (width != 1) left = 100;
-            RunStagePass(*g, m, 0);
-            EXPECT_EQ(std::bit_cast<uint32_t>(seg.SlideSpeed), std::bit_cast<uint32_t>(slowed)) << speed;
-            EXPECT_EQ(seg.Left, left) << speed;
-        }
+        for (int16_t width : {int16_t(1), int16_t(50)})
+            for (int16_t start : {int16_t(100), int16_t(400), int16_t(-20)}) {
+                g->SegmentCount = 1;
+                StageSegment& seg = g->Segments[0];
+                seg = StageSegment{};
+                seg.Left = start;
+                seg.Width = width;
+                seg.Height = 1;
+                seg.SlideSpeed = speed;
+                const float slowed = speed < 0 ? static_cast<float>(std::min(speed + 0.075, 0.0))
+                                               : static_cast<float>(std::max(speed - 0.075, 0.0));
+                // A slid wall's Left is rounded, held to its field's range (a NaN to the bottom) and wrapped.
+                const double moved = std::nearbyint(start + static_cast<double>(slowed));
+                int16_t left = !(moved >= -32768) ? -32768 : moved > 32767 ? 32767 : static_cast<int16_t>(moved);
+                if (left < -8) left = 308;
+                if (left > 308) left = -8;
+                if (width != 1) left = start;
+                RunStagePass(*g, m, 0);
+                EXPECT_EQ(std::bit_cast<uint32_t>(seg.SlideSpeed), std::bit_cast<uint32_t>(slowed)) << speed;
+                EXPECT_EQ(seg.Left, left) << speed << " from " << start;
+            }
 }
 
 // The bearings' formula with the library's arctangent and rounding.
