@@ -276,13 +276,14 @@ void TradeSessionEvents(GameState& g, Form1& w) {
         const bool fresh = wait > op.Reached;
         w.Host.Replaying = !fresh;
         if (fresh) {
-            if (op.InMatch) KeepTimeWithPeer(w, op, wait);
-            op.Reached = wait;
-            CommitLocalInput(s, wait, op.InMatch ? s.InputDelay : s.LockstepDelay);
+            // The re-simulation ends here; a wait to keep time with the other side is no part of it.
             if (op.ReplayStartUs) {
                 op.Rollback.LongestReplayUs = std::max(op.Rollback.LongestReplayUs, NowUs() - op.ReplayStartUs);
                 op.ReplayStartUs = 0;
             }
+            if (op.InMatch) KeepTimeWithPeer(w, op, wait);
+            op.Reached = wait;
+            CommitLocalInput(s, wait, op.InMatch ? s.InputDelay : s.LockstepDelay);
         }
         // The state the wait starts from is settled once nothing before it is a guess.
         if (InputsKnown(s, wait - 1) && CountPredicted(op) == 0) RecordWaitState(s, wait - 1, g);
