@@ -10,7 +10,6 @@
 
 float MinSingle(float a, float b) { return a > b ? b : a; }
 float MaxSingle(float a, float b) { return a < b ? b : a; }
-float NonZero(float x) { return x == 0 ? 0.01f : x; }
 
 float DistanceBetween(const PlayerRecord& p, const PlayerRecord& q) {
     const float dx = static_cast<float>(static_cast<double>(p.X) - q.X);

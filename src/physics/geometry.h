@@ -10,7 +10,7 @@
 
 float MinSingle(float a, float b);
 float MaxSingle(float a, float b);
-float NonZero(float x);
+inline float NonZero(float x) { return x == 0 ? 0.01f : x; }
 float DistanceBetween(const PlayerRecord& p, const PlayerRecord& q);
 // Bearing from p toward q, whole degrees 0..359 clockwise from straight up.
 float AngleBetween(const PlayerRecord& p, const PlayerRecord& q);
@@ -45,6 +45,13 @@ inline float WrapDeltaX(const GameState& g, float a, float b) {
     const int32_t d = WholeNearest(rb) % 316 - WholeNearest(ra) % 316;
     return d == 0 ? WrapDeltaXPlain(g, a, b) : WrapShorterWay(g, d);
 }
+// WrapDeltaX(g, a, b) for a whole b, with a's rounded remainder (a + 8 rounded, % 316)
+// worked out already: one point's distances to a floor's two ends share it.
+inline float WrapDeltaXToWhole(const GameState& g, float a, int32_t aRemainder, int32_t b) {
+    const int32_t d = (b + 8) % 316 - aRemainder;
+    return d == 0 ? WrapDeltaXPlain(g, a, static_cast<float>(b)) : WrapShorterWay(g, d);
+}
+
 // Frames of free fall until the fighter's bottom reaches the top of segment s; at least 1.
 int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s);
 
@@ -54,13 +61,14 @@ int16_t CountFallFrames(float y, float vy, double top);
 
 // The bounds on a fall's roundings from one start, good for every top whose height above the
 // field's line (top - 8) is within Reach either way: worked out once, shared by the tops asked.
+// BoundFall sets every field; a path's bounds are read only once it has.
 struct FallBounds {
-    float Y = 0, VY = 0;
-    bool Usable = false;       // a start the closed form can take at all
-    double FirstBottom = 0;    // the bottom after the first step
-    double Reach = 0;
-    double UpperV = 0, UpperG = 0, LowerV = 0, LowerG = 0;  // the widened parabolas
-    double A = 0, B = 0, InverseTwoA = 0;                    // the upper one's root
+    float Y, VY;
+    bool Usable;          // a start the closed form can take at all
+    double FirstBottom;   // the bottom after the first step
+    double Reach;
+    double UpperV, UpperG, LowerV, LowerG;  // the widened parabolas
+    double A, B, InverseTwoA;               // the upper one's root
 };
 FallBounds BoundFall(float y, float vy, double reach);
 // CountFallFrames for a top within the bounds' reach; 0 also for one beyond it.

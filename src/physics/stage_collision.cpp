@@ -221,8 +221,16 @@ void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& 
             ForecastLanding(was, x, y, grounded, WholeRemainder(RoundHalfEven(toWrap), 316) - 8.0, L, R, T, vx);
 
     const float landing = static_cast<float>(drift + static_cast<double>(x));
-    const float dL = WrapDeltaX(g, landing, static_cast<float>(L));
-    const float dR = WrapDeltaX(g, landing, static_cast<float>(R));
+    const double wrapsFrom = static_cast<double>(landing) + 8;
+    float dL, dR;
+    if (std::fabs(wrapsFrom) < 1073741824.0) {
+        const int32_t fromRemainder = WholeNearest(wrapsFrom) % 316;
+        dL = WrapDeltaXToWhole(g, landing, fromRemainder, seg.Left);
+        dR = WrapDeltaXToWhole(g, landing, fromRemainder, seg.Left + seg.Width);
+    } else {
+        dL = WrapDeltaX(g, landing, static_cast<float>(L));
+        dR = WrapDeltaX(g, landing, static_cast<float>(R));
+    }
     const float mid = WrapDeltaX(g, landing, static_cast<float>(L + seg.Width / 2.0));
     uint8_t edge = f.NearEdge;
     float dist = f.NearEdgeDist, dx = f.NearEdgeDX;
