@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -286,7 +287,8 @@ int64_t HalfWidth(int64_t r, int64_t dy) {
     return x;
 }
 
-void ReferenceOutline(Surface& s, double x, double y, double radius, Colour outline) {
+// With fill, the pixels between the two sides of the outline on each row in the fill colour.
+void ReferenceCircle(Surface& s, double x, double y, double radius, Colour outline, const Colour* fill) {
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     const int64_t cx = static_cast<int64_t>(std::nearbyint(std::clamp(x, -1e7, 1e7)));
     const int64_t cy = static_cast<int64_t>(std::nearbyint(std::clamp(y, -1e7, 1e7)));
@@ -300,6 +302,7 @@ void ReferenceOutline(Surface& s, double x, double y, double radius, Colour outl
         for (int64_t px = left; px <= right; ++px) {
             const int64_t dx = std::abs(px - cx);
             if (dx >= inner && dx <= width) s.Pixels[row * SurfaceWidth + px] = outline;
+            if (fill && dx < inner) s.Pixels[row * SurfaceWidth + px] = *fill;
         }
     }
 }
@@ -340,8 +343,33 @@ TEST(SurfaceFastPaths, CircleOutlinesAsTheRowsWalkDrawsThem) {
         *plain = *fast;
         const Colour colour = static_cast<Colour>(rng());
         DrawCircle(*fast, c.X, c.Y, c.Radius, colour);
-        ReferenceOutline(*plain, c.X, c.Y, c.Radius, colour);
+        ReferenceCircle(*plain, c.X, c.Y, c.Radius, colour, nullptr);
         ASSERT_TRUE(fast->Pixels == plain->Pixels) << c.X << ", " << c.Y << " r " << c.Radius;
+    }
+}
+
+// Filled circles, whose rows are kept for the small sizes: every kept size and a few past
+// them, on the picture, over its edges and corners and off it.
+TEST(SurfaceFastPaths, FilledCirclesAsTheRowsWalkFillsThem) {
+    std::mt19937 rng(18);
+    auto fast = std::make_unique<Surface>(), plain = std::make_unique<Surface>(), background = std::make_unique<Surface>();
+    FillRandomly(*background, rng, true);
+    std::uniform_real_distribution<double> place(-80, 380), size(0, 70);
+    std::vector<std::array<double, 3>> circles;
+    for (int r = 0; r <= 70; ++r)
+        for (const std::array<double, 3> c : {std::array<double, 3>{150, 100, double(r)}, {2, 197, double(r)},
+                                               {-r / 2.0, 30, double(r)}, {150, 199.0 + r, double(r)}})
+            circles.push_back(c);
+    for (int k = 0; k < 2000; ++k) circles.push_back({place(rng), place(rng) * 0.7, size(rng)});
+    for (const auto& [x, y, radius] : circles) {
+        *fast = *background;
+        fast->Fill = FillStyle::Solid;
+        fast->FillColor = static_cast<Colour>(rng());
+        *plain = *fast;
+        const Colour outline = static_cast<Colour>(rng());
+        DrawCircle(*fast, x, y, radius, outline);
+        ReferenceCircle(*plain, x, y, radius, outline, &fast->FillColor);
+        ASSERT_TRUE(fast->Pixels == plain->Pixels) << x << ", " << y << " r " << radius;
     }
 }
 

@@ -298,6 +298,40 @@ void DrawEllipseRows(Surface& s, int cx, int cy, int64_t rx, int64_t ry, int64_t
     });
 }
 
+// The rows walk of small circles kept for good, radius by radius: the fighters' discs and
+// their trails are some sixty filled circles of one size a frame.
+constexpr int MaxTabledDisc = 64;
+
+struct DiscTable {
+    std::vector<int16_t> Width, Inner;
+    std::array<size_t, MaxTabledDisc + 1> Start;
+};
+
+DiscTable WalkEveryDisc() {
+    DiscTable table;
+    for (int r = 0; r <= MaxTabledDisc; ++r) {
+        table.Start[r] = table.Width.size();
+        WalkEllipseRows<int64_t>(r, r, 0, r, [&](int64_t, int width, int inner) {
+            table.Width.push_back(static_cast<int16_t>(width));
+            table.Inner.push_back(static_cast<int16_t>(inner));
+        });
+    }
+    return table;
+}
+
+// DrawEllipseRows for a circle of radius r <= MaxTabledDisc, its rows taken from the table.
+template <bool Inside>
+void DrawTabledDiscRows(Surface& s, int cx, int cy, int64_t r, int64_t dyFirst, int64_t dyLast, Colour outline,
+                        bool solid) {
+    static const DiscTable table = WalkEveryDisc();
+    const int16_t* widths = table.Width.data() + table.Start[r];
+    const int16_t* inners = table.Inner.data() + table.Start[r];
+    for (int64_t dy = dyFirst; dy <= dyLast; ++dy) {
+        PaintEllipseRow<Inside>(s, cy + dy, cx, widths[dy], inners[dy], outline, solid);
+        PaintEllipseRow<Inside>(s, cy - dy, cx, widths[dy], inners[dy], outline, solid);
+    }
+}
+
 // Where DrawCircle puts an ellipse: its pixel centre and half-axes, the rows dy that reach
 // the picture, and whether it lies wholly on it. False when nothing of it is drawn.
 struct PlacedEllipse {
@@ -424,6 +458,13 @@ void DrawCircle(Surface& s, double x, double y, double radius, Colour outline, d
     // Octants are kept traced up to a radius well past the picture's size.
     if (!solid && e.Rx == e.Ry && (e.Inside || e.Rx <= MaxTracedRadius)) {
         DrawCircleOutline(s, e.Cx, e.Cy, static_cast<int>(e.Rx), e.Inside, outline);
+        return;
+    }
+    if (e.Rx == e.Ry && e.Rx <= MaxTabledDisc) {
+        if (e.Inside)
+            DrawTabledDiscRows<true>(s, e.Cx, e.Cy, e.Rx, e.DyFirst, e.DyLast, outline, solid);
+        else
+            DrawTabledDiscRows<false>(s, e.Cx, e.Cy, e.Rx, e.DyFirst, e.DyLast, outline, solid);
         return;
     }
     if (e.Inside)
