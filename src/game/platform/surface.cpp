@@ -497,19 +497,89 @@ void DrawConcentricCircles(Surface& s, double x, double y, const double* radii, 
 
 namespace {
 
-// d := (d | colour) & s on n pixels, four at a time.
-void OrThenAndRun(Colour* __restrict d, const Colour* __restrict s, int n, Colour colour) {
-    const Pixels4 four = Pixels4{} + colour;
+// The whole-picture passes below are plain bitwise operations, so they give the same bits at
+// any width: V is four pixels, or eight where the processor has AVX2 (told at run time; the
+// build keeps to the baseline instruction set).
+template <typename V>
+constexpr size_t LanesOf = sizeof(V) / sizeof(Colour);
+
+// By reference, not returned: a vector of eight in a return value is a different calling
+// convention with AVX and without, which GCC warns of even where it is inlined.
+template <typename V>
+[[gnu::always_inline]] inline const V& LoadV(V& v, const Colour* p) {
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void StoreV(Colour* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Runs f(i, lanes) over [0, n) in blocks of V, the rest in blocks of four; n is a multiple of four.
+template <typename V, typename F>
+[[gnu::always_inline]] inline void ForBlocks(size_t n, F f) {
+    size_t i = 0;
+    for (; i + LanesOf<V> <= n; i += LanesOf<V>) f.template operator()<V>(i);
+    for (; i < n; i += 4) f.template operator()<Pixels4>(i);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+using Pixels8 = Colour __attribute__((vector_size(32)));
+
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+#endif
+
+// d := (d | colour) & s on n pixels.
+template <typename V>
+[[gnu::always_inline]] inline void OrThenAndRun(Colour* __restrict d, const Colour* __restrict s, int n, Colour colour) {
     int i = 0;
-    for (; i + 4 <= n; i += 4) Store4(d + i, (Load4(d + i) | four) & Load4(s + i));
+    for (; i + static_cast<int>(LanesOf<V>) <= n; i += LanesOf<V>) {
+        V under, over;
+        StoreV(d + i, (LoadV(under, d + i) | (V{} + colour)) & LoadV(over, s + i));
+    }
     for (; i < n; ++i) d[i] = (d[i] | colour) & s[i];
 }
 
-void AndRun(Colour* __restrict d, const Colour* __restrict s, int n) {
+template <typename V>
+[[gnu::always_inline]] inline void AndRun(Colour* __restrict d, const Colour* __restrict s, int n) {
     int i = 0;
-    for (; i + 4 <= n; i += 4) Store4(d + i, Load4(d + i) & Load4(s + i));
+    for (; i + static_cast<int>(LanesOf<V>) <= n; i += LanesOf<V>) {
+        V under, over;
+        StoreV(d + i, LoadV(under, d + i) & LoadV(over, s + i));
+    }
     for (; i < n; ++i) d[i] &= s[i];
 }
+
+// The rows of OrAroundDiscThenAnd for two pictures: OR and AND off each row's span, AND on it.
+template <typename V>
+[[gnu::always_inline]] inline void OrAroundSpansThenAnd(Surface& dst, Colour colour, const Surface& src,
+                                                        const int* from, const int* to) {
+    for (int row = 0; row <= LastY; ++row) {
+        Colour* d = Row(dst, row);
+        const Colour* s = src.Pixels.data() + row * SurfaceWidth;
+        const int left = from[row] <= to[row] ? from[row] : SurfaceWidth;
+        const int right = from[row] <= to[row] ? to[row] + 1 : SurfaceWidth;
+        OrThenAndRun<V>(d, s, left, colour);
+        AndRun<V>(d + left, s + left, right - left);
+        OrThenAndRun<V>(d + right, s + right, SurfaceWidth - right, colour);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void OrAroundSpansThenAndAvx2(Surface& dst, Colour colour, const Surface& src,
+                                                      const int* from, const int* to) {
+    OrAroundSpansThenAnd<Pixels8>(dst, colour, src, from, to);
+}
+
+[[gnu::target("avx2")]] void OrThenAndRunAvx2(Colour* __restrict d, const Colour* __restrict s, int n, Colour colour) {
+    OrThenAndRun<Pixels8>(d, s, n, colour);
+}
+#endif
 
 }  // namespace
 
@@ -544,20 +614,18 @@ void OrAroundDiscThenAnd(Surface& dst, Colour colour, const Surface& src, double
         }
         return;
     }
-    for (int row = 0; row <= LastY; ++row) {
-        Colour* d = Row(dst, row);
-        const Colour* s = src.Pixels.data() + row * SurfaceWidth;
-        const int left = from[row] <= to[row] ? from[row] : SurfaceWidth;
-        const int right = from[row] <= to[row] ? to[row] + 1 : SurfaceWidth;
-        OrThenAndRun(d, s, left, colour);
-        AndRun(d + left, s + left, right - left);
-        OrThenAndRun(d + right, s + right, SurfaceWidth - right, colour);
-    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) return OrAroundSpansThenAndAvx2(dst, colour, src, from, to);
+#endif
+    OrAroundSpansThenAnd<Pixels4>(dst, colour, src, from, to);
 }
 
 void OrThenAnd(Surface& dst, Colour colour, const Surface& src) {
     if (&dst == &src) return OrRowsWithColour(dst, colour, 0, LastY);
-    OrThenAndRun(dst.Pixels.data(), src.Pixels.data(), SurfaceWidth * SurfaceHeight, colour);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) return OrThenAndRunAvx2(dst.Pixels.data(), src.Pixels.data(), SurfaceWidth * SurfaceHeight, colour);
+#endif
+    OrThenAndRun<Pixels4>(dst.Pixels.data(), src.Pixels.data(), SurfaceWidth * SurfaceHeight, colour);
 }
 
 namespace {
@@ -567,33 +635,6 @@ std::array<Colour, SurfaceWidth> TileColumnsMask(const TileGrid& grid) {
     std::array<Colour, SurfaceWidth> mask;
     for (int x = 0; x < SurfaceWidth; ++x) mask[x] = grid.Columns[x] ? ~Colour{0} : 0;
     return mask;
-}
-
-// The whole-picture passes below are plain bitwise operations, so they give the same bits at
-// any width: V is four pixels, or eight where the processor has AVX2 (told at run time; the
-// build keeps to the baseline instruction set).
-template <typename V>
-constexpr size_t LanesOf = sizeof(V) / sizeof(Colour);
-
-// By reference, not returned: a vector of eight in a return value is a different calling
-// convention with AVX and without, which GCC warns of even where it is inlined.
-template <typename V>
-[[gnu::always_inline]] inline const V& LoadV(V& v, const Colour* p) {
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename V>
-[[gnu::always_inline]] inline void StoreV(Colour* p, const V& v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// Runs f(i, lanes) over [0, n) in blocks of V, the rest in blocks of four; n is a multiple of four.
-template <typename V, typename F>
-[[gnu::always_inline]] inline void ForBlocks(size_t n, F f) {
-    size_t i = 0;
-    for (; i + LanesOf<V> <= n; i += LanesOf<V>) f.template operator()<V>(i);
-    for (; i < n; i += 4) f.template operator()<Pixels4>(i);
 }
 
 template <typename V>
@@ -650,13 +691,6 @@ template <typename V, bool And>
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-using Pixels8 = Colour __attribute__((vector_size(32)));
-
-bool HasAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-
 [[gnu::target("avx2")]] void ClearTilesThenOrAvx2(Surface& dst, Surface& mask, const TileGrid& grid,
                                                   const Colour* columns) {
     ClearTilesThenOrPass<Pixels8>(dst, mask, grid, columns);
@@ -674,8 +708,6 @@ bool HasAvx2() {
 [[gnu::target("avx2")]] void OrPassAvx2(Colour* __restrict d, const Colour* __restrict s, size_t n) {
     AndOrPass<Pixels8, false>(d, s, n);
 }
-#else
-constexpr bool HasAvx2() { return false; }
 #endif
 
 }  // namespace
@@ -732,6 +764,36 @@ void CopySurfaceRows(Surface& dst, const Surface& src, RasterOp op, int first, i
     }
 }
 
+namespace {
+
+// Pictures seldom hold bits the colour lacks, so a block of five vectors is mostly only read.
+// Blocks start at `from`; returns where they stopped.
+template <typename V>
+[[gnu::always_inline]] inline size_t AndBlocksWithColour(Colour* d, size_t from, size_t n, Colour colour) {
+    constexpr size_t Block = 5 * LanesOf<V>;
+    const V lacking = ~(V{} + colour);
+    size_t i = from;
+    for (; i + Block <= n; i += Block) {
+        V a, b, c, e, f;
+        LoadV(a, d + i), LoadV(b, d + i + LanesOf<V>), LoadV(c, d + i + 2 * LanesOf<V>);
+        LoadV(e, d + i + 3 * LanesOf<V>), LoadV(f, d + i + 4 * LanesOf<V>);
+        const V any = ((a | b) | (c | e) | f) & lacking;
+        Colour seen = 0;
+        for (size_t k = 0; k < LanesOf<V>; ++k) seen |= any[k];
+        if (seen == 0) continue;
+        for (size_t k = i; k < i + Block; ++k) d[k] &= colour;
+    }
+    return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] size_t AndBlocksWithColourAvx2(Colour* d, size_t n, Colour colour) {
+    return AndBlocksWithColour<Pixels8>(d, 0, n, colour);
+}
+#endif
+
+}  // namespace
+
 void AndRowsWithColour(Surface& dst, Colour colour, int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, LastY);
@@ -739,15 +801,11 @@ void AndRowsWithColour(Surface& dst, Colour colour, int first, int last) {
     Colour* d = Row(dst, first);
     const size_t n = static_cast<size_t>(last - first + 1) * SurfaceWidth;
     static_assert(SurfaceWidth % 20 == 0);
-    // Pictures seldom hold bits the colour lacks, so a block is mostly only read.
-    const Pixels4 lacking = ~(Pixels4{} + colour);
-    for (size_t i = 0; i < n; i += 20) {
-        const Pixels4 a = Load4(d + i), b = Load4(d + i + 4), c = Load4(d + i + 8), e = Load4(d + i + 12),
-                      f = Load4(d + i + 16);
-        const Pixels4 any = ((a | b) | (c | e) | f) & lacking;
-        if ((any[0] | any[1] | any[2] | any[3]) == 0) continue;
-        for (size_t k = i; k < i + 20; ++k) d[k] &= colour;
-    }
+    size_t done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) done = AndBlocksWithColourAvx2(d, n, colour);
+#endif
+    AndBlocksWithColour<Pixels4>(d, done, n, colour);
 }
 
 void OrRowsWithColour(Surface& dst, Colour colour, int first, int last) {
