@@ -516,14 +516,6 @@ template <typename V>
     std::memcpy(p, &v, sizeof v);
 }
 
-// Runs f(i, lanes) over [0, n) in blocks of V, the rest in blocks of four; n is a multiple of four.
-template <typename V, typename F>
-[[gnu::always_inline]] inline void ForBlocks(size_t n, F f) {
-    size_t i = 0;
-    for (; i + LanesOf<V> <= n; i += LanesOf<V>) f.template operator()<V>(i);
-    for (; i < n; i += 4) f.template operator()<Pixels4>(i);
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 using Pixels8 = Colour __attribute__((vector_size(32)));
 
@@ -637,6 +629,43 @@ std::array<Colour, SurfaceWidth> TileColumnsMask(const TileGrid& grid) {
     return mask;
 }
 
+// One block of W pixels of each pass, at the pointers given. Each pass runs whole vectors
+// of its width V along a row, and blocks of four for the rest (a row is not a whole number of
+// eights).
+template <typename W>
+[[gnu::always_inline]] inline void ClearTilesBlock(Colour* d, Colour* m, const Colour* columns, bool tiled,
+                                                   Colour back) {
+    W tile{}, under;
+    if (tiled) LoadV(tile, columns);
+    const W picture = (W{} + back) & ~tile;  // black tiles
+    StoreV(m, picture);
+    StoreV(d, LoadV(under, d) | picture);
+}
+
+template <typename W>
+[[gnu::always_inline]] inline void OrThenAndBlock(Colour* __restrict d, const Colour* __restrict m, Colour colour) {
+    W under, over;
+    StoreV(d, (LoadV(under, d) | (W{} + colour)) & LoadV(over, m));
+}
+
+template <typename W>
+[[gnu::always_inline]] inline void OrAroundTilesBlock(Colour* __restrict d, Colour* __restrict m, const Colour* columns,
+                                                      Colour colour, Colour tileColour) {
+    W tile, over, under;
+    LoadV(tile, columns);
+    const W picture = (LoadV(over, m) & ~tile) | ((W{} + tileColour) & tile);
+    StoreV(m, picture);
+    StoreV(d, (LoadV(under, d) | ((W{} + colour) & ~tile)) & picture);
+}
+
+template <typename W, bool And>
+[[gnu::always_inline]] inline void AndOrBlock(Colour* __restrict d, const Colour* __restrict s) {
+    W under, over;
+    LoadV(under, d);
+    LoadV(over, s);
+    StoreV(d, And ? under & over : under | over);
+}
+
 template <typename V>
 [[gnu::always_inline]] inline void ClearTilesThenOrPass(Surface& dst, Surface& mask, const TileGrid& grid,
                                                         const Colour* columns) {
@@ -646,13 +675,10 @@ template <typename V>
         Colour* d = Row(dst, y);
         Colour* m = Row(mask, y);
         const bool tiled = grid.Rows[y];
-        ForBlocks<V>(SurfaceWidth, [&]<typename W>(size_t x) [[gnu::always_inline]] {
-            W tile{}, under;
-            if (tiled) LoadV(tile, columns + x);
-            const W picture = (W{} + back) & ~tile;  // black tiles
-            StoreV(m + x, picture);
-            StoreV(d + x, LoadV(under, d + x) | picture);
-        });
+        size_t x = 0;
+        for (; x + LanesOf<V> <= SurfaceWidth; x += LanesOf<V>)
+            ClearTilesBlock<V>(d + x, m + x, columns + x, tiled, back);
+        for (; x < SurfaceWidth; x += 4) ClearTilesBlock<Pixels4>(d + x, m + x, columns + x, tiled, back);
     }
 }
 
@@ -660,34 +686,26 @@ template <typename V>
 [[gnu::always_inline]] inline void OrAroundTilesPass(Surface& dst, Colour colour, Surface& src, const TileGrid& grid,
                                                      Colour tileColour, const Colour* columns) {
     for (int y = 0; y <= LastY; ++y) {
-        Colour* __restrict d = Row(dst, y);
-        Colour* __restrict m = Row(src, y);
+        Colour* d = Row(dst, y);
+        Colour* m = Row(src, y);
+        size_t x = 0;
         if (!grid.Rows[y]) {
-            ForBlocks<V>(SurfaceWidth, [&]<typename W>(size_t x) [[gnu::always_inline]] {
-                W under, over;
-                StoreV(d + x, (LoadV(under, d + x) | (W{} + colour)) & LoadV(over, m + x));
-            });
+            for (; x + LanesOf<V> <= SurfaceWidth; x += LanesOf<V>) OrThenAndBlock<V>(d + x, m + x, colour);
+            for (; x < SurfaceWidth; x += 4) OrThenAndBlock<Pixels4>(d + x, m + x, colour);
             continue;
         }
-        ForBlocks<V>(SurfaceWidth, [&]<typename W>(size_t x) [[gnu::always_inline]] {
-            W tile, over, under;
-            LoadV(tile, columns + x);
-            const W picture = (LoadV(over, m + x) & ~tile) | ((W{} + tileColour) & tile);
-            StoreV(m + x, picture);
-            StoreV(d + x, (LoadV(under, d + x) | ((W{} + colour) & ~tile)) & picture);
-        });
+        for (; x + LanesOf<V> <= SurfaceWidth; x += LanesOf<V>)
+            OrAroundTilesBlock<V>(d + x, m + x, columns + x, colour, tileColour);
+        for (; x < SurfaceWidth; x += 4) OrAroundTilesBlock<Pixels4>(d + x, m + x, columns + x, colour, tileColour);
     }
 }
 
-// d op= s on n pixels for the AND and OR copies.
+// d op= s on n pixels for the AND and OR copies; n is a multiple of four.
 template <typename V, bool And>
 [[gnu::always_inline]] inline void AndOrPass(Colour* __restrict d, const Colour* __restrict s, size_t n) {
-    ForBlocks<V>(n, [&]<typename W>(size_t i) [[gnu::always_inline]] {
-        W under, over;
-        LoadV(under, d + i);
-        LoadV(over, s + i);
-        StoreV(d + i, And ? under & over : under | over);
-    });
+    size_t i = 0;
+    for (; i + LanesOf<V> <= n; i += LanesOf<V>) AndOrBlock<V, And>(d + i, s + i);
+    for (; i < n; i += 4) AndOrBlock<Pixels4, And>(d + i, s + i);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
