@@ -78,19 +78,20 @@ void PlayTapQueue(PlayerRecord& c) {
 void BehaveOnGround(const GameState& g, PlayerRecord& c, const PlayerRecord& o) {
     const PatternThresholds& t = PatternTable[c.ComPattern < 3 ? c.ComPattern : 2];
     const double vx = c.VX;
-    const float towardOpponent = WrapDeltaX(g, c.X, o.X);
+    // Worked out only by the rules that look at it.
+    const auto towardOpponent = [&] { return WrapDeltaX(g, c.X, o.X); };
     if (vx < -t.CruiseSpeed) c.Action = ActionLeft;
     else if (vx > t.CruiseSpeed) c.Action = ActionRight;
     else if (vx < -t.BrakeSpeed) c.Action = ActionRight;
     else if (vx > t.BrakeSpeed) c.Action = ActionLeft;
     else if (c.PrevAction % 3 == 1) c.Action = ActionLeft;
     else if (c.PrevAction % 3 == 2) c.Action = ActionRight;
-    else if (IsOdd(c.LandingForecast) || c.Ground != 0) c.Action = towardOpponent < 0 ? ActionLeft : ActionRight;
+    else if (IsOdd(c.LandingForecast) || c.Ground != 0) c.Action = towardOpponent() < 0 ? ActionLeft : ActionRight;
 
     if ((c.Ground != 0 || c.VY < -3) && std::fabs(vx) < t.RetreatSpeed && c.SpawnTimer == 0 &&
         static_cast<double>(o.Y) < static_cast<double>(c.Y) - 10 && !IsOdd(c.LandingForecast)) {
         c.ComMode = ModeBackAway;
-        c.Action = towardOpponent >= 0 ? ActionLeft : ActionRight;
+        c.Action = towardOpponent() >= 0 ? ActionLeft : ActionRight;
     }
 }
 

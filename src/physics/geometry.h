@@ -45,8 +45,15 @@ inline float WrapDeltaX(const GameState& g, float a, float b) {
     const int32_t d = WholeNearest(rb) % 316 - WholeNearest(ra) % 316;
     return d == 0 ? WrapDeltaXPlain(g, a, b) : WrapShorterWay(g, d);
 }
-// WrapDeltaX(g, a, b) for a whole b, with a's rounded remainder (a + 8 rounded, % 316)
-// worked out already: one point's distances to a floor's two ends share it.
+// WrapDeltaX(g, a, b) with a's rounded remainder (a + 8 rounded, % 316) worked out already,
+// for |a + 8| below 2^30: one point's distances to a floor's ends and middle share it.
+inline float WrapDeltaXFrom(const GameState& g, float a, int32_t aRemainder, float b) {
+    const double rb = static_cast<double>(b) + 8;
+    if (!(std::fabs(rb) < 1073741824.0)) return WrapDeltaXPlain(g, a, b);
+    const int32_t d = WholeNearest(rb) % 316 - aRemainder;
+    return d == 0 ? WrapDeltaXPlain(g, a, b) : WrapShorterWay(g, d);
+}
+// The same for a whole b, whose remainder needs no rounding.
 inline float WrapDeltaXToWhole(const GameState& g, float a, int32_t aRemainder, int32_t b) {
     const int32_t d = (b + 8) % 316 - aRemainder;
     return d == 0 ? WrapDeltaXPlain(g, a, static_cast<float>(b)) : WrapShorterWay(g, d);

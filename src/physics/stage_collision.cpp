@@ -222,16 +222,18 @@ void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& 
 
     const float landing = static_cast<float>(drift + static_cast<double>(x));
     const double wrapsFrom = static_cast<double>(landing) + 8;
-    float dL, dR;
+    const float middle = static_cast<float>(L + seg.Width / 2.0);
+    float dL, dR, mid;
     if (std::fabs(wrapsFrom) < 1073741824.0) {
         const int32_t fromRemainder = WholeNearest(wrapsFrom) % 316;
         dL = WrapDeltaXToWhole(g, landing, fromRemainder, seg.Left);
         dR = WrapDeltaXToWhole(g, landing, fromRemainder, seg.Left + seg.Width);
+        mid = WrapDeltaXFrom(g, landing, fromRemainder, middle);
     } else {
         dL = WrapDeltaX(g, landing, static_cast<float>(L));
         dR = WrapDeltaX(g, landing, static_cast<float>(R));
+        mid = WrapDeltaX(g, landing, middle);
     }
-    const float mid = WrapDeltaX(g, landing, static_cast<float>(L + seg.Width / 2.0));
     uint8_t edge = f.NearEdge;
     float dist = f.NearEdgeDist, dx = f.NearEdgeDX;
     if (static_cast<double>(y) + vy < T &&
