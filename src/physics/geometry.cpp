@@ -123,7 +123,9 @@ FallBounds BoundFall(float y, float vy, double reach) {
     const double ay = std::fabs(y), av = std::fabs(vy);
     // Up to the answer the fighter rises at most `rise`, then falls to the top's height at a
     // speed below av + sqrt(0.13 x distance).
-    const double rise = vy < 0 ? av * av / 0.1 + av + 1 : 0;
+    // (Times 10 rather than over 0.1: the double 0.1 is a little more than a tenth, so this
+    // is never the smaller.)
+    const double rise = vy < 0 ? av * av * 10 + av + 1 : 0;
     const double fastest = av + std::sqrt(0.13 * (reach + ay + rise)) + 1;
     const double farthest = std::max(ay + rise, reach + fastest) + 1;
     // Twice each half unit, and the double sums' own roundings.
@@ -135,11 +137,11 @@ FallBounds BoundFall(float y, float vy, double reach) {
     b.LowerG = Gravity - hv;
     b.A = b.UpperG / 2;
     b.B = b.UpperV + b.A;
-    b.InverseTwoA = 1 / (2 * b.A);
     return b;
 }
 
 int16_t CountFallFrames(const FallBounds& b, double top) {
+    constexpr double Gravity = 0.06;
     constexpr double Longest = 30000;  // short of the walk's own limit
     if (!(b.Usable && std::fabs(top) < 1e5)) return 0;
     // Most asks end at the first step (a fighter on or below the floor asked of): walked.
@@ -152,8 +154,10 @@ int16_t CountFallFrames(const FallBounds& b, double top) {
     // the top follows the larger root. The root only says where to start looking: the steps
     // either side of it are what decide.
     if (upper(1) >= threshold) return 0;  // step 1 did not reach it, but only just
+    // Over the plain gravity rather than the widened one: a step off at most, which the
+    // steps either side then settle, for no division.
     const double c = y - threshold;
-    double k = std::ceil((-b.B + std::sqrt(b.B * b.B - 4 * b.A * c)) * b.InverseTwoA);
+    double k = std::ceil((-b.B + std::sqrt(b.B * b.B - 4 * b.A * c)) * (1 / Gravity));
     if (!(k >= 2 && k <= Longest)) return 0;
     while (k > 2 && upper(k - 1) >= threshold) --k;
     while (upper(k) < threshold) ++k;

@@ -75,7 +75,7 @@ struct FallBounds {
     double FirstBottom;   // the bottom after the first step
     double Reach;
     double UpperV, UpperG, LowerV, LowerG;  // the widened parabolas
-    double A, B, InverseTwoA;               // the upper one's root
+    double A, B;                            // the upper one's root
 };
 FallBounds BoundFall(float y, float vy, double reach);
 // CountFallFrames for a top within the bounds' reach; 0 also for one beyond it.
