@@ -103,8 +103,8 @@ void DrawReadyOverlay(const GameState& g, Pictures& pics) {
     } else {
         ReadyOnLogo(pics, v, text, first, last);
     }
-    AndRowsWithColour(pics.PicBack, logo.BackColor, shownFirst, first - 1);
-    AndRowsWithColour(pics.PicBack, logo.BackColor, last + 1, shownLast);
+    AndWholeRowsWithColour(pics.PicBack, logo.BackColor, shownFirst, first - 1);
+    AndWholeRowsWithColour(pics.PicBack, logo.BackColor, last + 1, shownLast);
     // "Stage N" in the two runs, "延長戦" in an overtime, "Free Stage" in a Single Game.
     const uint8_t kind = g.GameMode == ModeOvertime     ? BannerOvertime
                          : g.GameMode == ModeSingleGame ? BannerFreeStage
@@ -150,8 +150,8 @@ void DrawGoOverlay(const GameState& g, Pictures& pics) {
         } else {
             OrThenAndGreyRows(pics.PicBack, nullptr, dark, &logo, bandFirst, bandLast);
         }
-        AndRowsWithColour(pics.PicBack, White, 0, bandFirst - 1);
-        AndRowsWithColour(pics.PicBack, White, bandLast + 1, SurfaceHeight - 1);
+        AndWholeRowsWithColour(pics.PicBack, White, 0, bandFirst - 1);
+        AndWholeRowsWithColour(pics.PicBack, White, bandLast + 1, SurfaceHeight - 1);
         return;
     }
     if (first <= last) {
@@ -170,6 +170,6 @@ void DrawGoOverlay(const GameState& g, Pictures& pics) {
     DrawFilledBox(logo, 0, 0, 300, s + 50, White);
     DrawFilledBox(logo, 0, 150 - s, 300, 200, White);
     CopySurfaceRows(pics.PicBack, logo, RasterOp::SrcAnd, bandFirst, bandLast);
-    AndRowsWithColour(pics.PicBack, White, 0, bandFirst - 1);
-    AndRowsWithColour(pics.PicBack, White, bandLast + 1, SurfaceHeight - 1);
+    AndWholeRowsWithColour(pics.PicBack, White, 0, bandFirst - 1);
+    AndWholeRowsWithColour(pics.PicBack, White, bandLast + 1, SurfaceHeight - 1);
 }

@@ -188,6 +188,25 @@ TEST(SurfaceFastPaths, GreyLevelsLaidOnAsOrThenAndCopies) {
             }
 }
 
+// Rows read whole before any pixel is ANDed: the same pictures as the AND row by row, on
+// pictures that lose no bit, that lose one in a few rows, and that lose many.
+TEST(SurfaceFastPaths, AndWholeRowsAsAndRowsWithColour) {
+    std::mt19937 rng(16);
+    auto dst = std::make_unique<Surface>(), plain = std::make_unique<Surface>();
+    const int ranges[][2] = {{0, 199}, {-5, 3}, {150, 400}, {60, 60}, {10, 9}};
+    for (Colour colour : {White, Black, 0xFFFFFFFFu, 0x00FF00FFu})
+        for (const auto& range : ranges)
+            for (int lost : {0, 1, 50}) {
+                for (Colour& p : dst->Pixels) p = static_cast<Colour>(rng() & 0xFFFFFF);
+                for (int k = 0; k < lost; ++k) dst->Pixels[rng() % dst->Pixels.size()] |= 0x5A000000;
+                *plain = *dst;
+                AndWholeRowsWithColour(*dst, colour, range[0], range[1]);
+                AndRowsWithColour(*plain, colour, range[0], range[1]);
+                ASSERT_TRUE(dst->Pixels == plain->Pixels)
+                    << std::hex << colour << std::dec << " rows " << range[0] << ".." << range[1] << ", " << lost;
+            }
+}
+
 TEST(SurfaceFastPaths, RowPiecesOfCopiesAndMasks) {
     std::mt19937 rng(12);
     auto dst = std::make_unique<Surface>(), src = std::make_unique<Surface>(), plain = std::make_unique<Surface>();

@@ -28,3 +28,6 @@ void PrintGreyInRows(Surface& s, GreyPicture& p, std::string_view utf8, int firs
 // mask, dst &= picture. With `keep`, the picture is also written there as colours.
 void OrThenAndGreyRows(Surface& dst, const GreyPicture* mask, const GreyPicture& picture, Surface* keep, int first,
                        int last);
+// AndRowsWithColour, each row first read whole for bits the colour lacks: the overlays AND
+// most of the picture with white, where a pixel seldom has a bit to lose.
+void AndWholeRowsWithColour(Surface& dst, Colour colour, int first, int last);

@@ -577,6 +577,27 @@ void OrThenAndGreyRows(Surface& dst, const GreyPicture* mask, const GreyPicture&
     }
 }
 
+void AndWholeRowsWithColour(Surface& dst, Colour colour, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, LastY);
+    const Pixels4 lacking = ~(Pixels4{} + colour);
+    static_assert(SurfaceWidth % 16 == 12);
+    for (int y = first; y <= last; ++y) {
+        Colour* d = Row(dst, y);
+        // Four sums side by side, so the loads need not wait on one another.
+        Pixels4 a = Load4(d), b = Load4(d + 4), c = Load4(d + 8), e{};
+        for (int x = 12; x < SurfaceWidth; x += 16) {
+            a |= Load4(d + x);
+            b |= Load4(d + x + 4);
+            c |= Load4(d + x + 8);
+            e |= Load4(d + x + 12);
+        }
+        const Pixels4 any = ((a | b) | (c | e)) & lacking;
+        if ((any[0] | any[1] | any[2] | any[3]) == 0) continue;
+        for (int x = 0; x < SurfaceWidth; ++x) d[x] &= colour;
+    }
+}
+
 bool TextRows(const Surface& s, std::string_view utf8, double y, double size, int& first, int& last) {
     int top;
     if (s.Glyphs == nullptr || utf8.empty() || !ToPixel(y, top)) return false;
