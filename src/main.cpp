@@ -236,8 +236,11 @@ int main(int argc, char** argv) {
     start.Demo = cl.Demo;
     start.Online = script.Online;
     if (cl.Online.Wanted) {
-        const int code = PlayOnlineGame(*g, *w, cl.Online, start, cl.Headless);
-        const bool outputsWritten = CloseRecorder(recorder) && !w->Host.OutputFailed;
+        // In a window the session ends as one from the dialog does; headless, the run ends with it.
+        bool written = true;
+        const int code = window ? PlayWindowSessions(*window, cl.Online, start, g, w, setUp, written)
+                                : PlayOnlineGame(*g, *w, cl.Online, start, cl.Headless);
+        const bool outputsWritten = CloseRecorder(recorder) && written && !w->Host.OutputFailed;
         return code != 0 ? code : outputsWritten ? 0 : 1;
     }
     RunGame(*g, *w, StartUp(*g, *w, start));

@@ -1,5 +1,6 @@
 // The window's dialog follows a session's start through its status, and can give it up;
-// session after session, each ends at a fresh title that can start the next.
+// session after session, each ends at a fresh title that can start the next, and so does a
+// session the command line started in a window.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,8 +17,10 @@
 #include "game/platform/headless.h"
 #include "game/platform/net/enet_transport.h"
 #include "game/platform/net/online_start.h"
+#include "game/score_saving.h"
 #include "game/script.h"
 #include "online/session.h"
+#include "scores/high_scores.h"
 #include "support/test_support.h"
 
 namespace {
@@ -241,6 +244,135 @@ TEST(OnlineStart, EverySessionEndsAtAFreshTitleFromWhichTheNextStarts) {
         for (int look = 0; look < 1000 && ReadText(out).find("session waits") == std::string::npos; ++look)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_NE(ReadText(out).find("session waits"), std::string::npos) << "the joiner's session ended too";
+    }
+}
+
+// A joiner's window started with --join: once the session is over, the player plays on and
+// makes a high score. Whatever game is running then is the one the player has.
+struct JoinerAtTheWindow : HeadlessPlatform, SessionDialog {
+    std::unique_ptr<GameState>* G = nullptr;
+    std::unique_ptr<Form1>* W = nullptr;
+    const GameState* SessionGame = nullptr;
+    OnlineStatus* Followed = nullptr;
+    std::string Told = "nothing";
+    int PollsAfter = 0;
+    bool Closed = false;
+    bool FreshGame = false;
+    HighScoreTable PlayedOnWith;
+
+    bool TakeOnlineRequest(OnlineOptions&) override { return false; }
+    void FollowOnlineSession(OnlineStatus* status, bool failed) override {
+        if (!status) Told = failed ? Followed->Phase : "no message";
+        Followed = status;
+    }
+    void HoldGameWithMenus(bool) override {}
+    bool CloseRequested() const override { return Closed; }
+
+    void PollEvents(std::vector<InputEvent>& out) override {
+        GameState& g = **G;
+        if ((*W)->Host.Online) SessionGame = &g;
+        if (!Closed && SessionGame && !(*W)->Host.Online) {
+            // A fresh game, or the session's own when it plays on (given a while to get anywhere).
+            FreshGame = &g != SessionGame;
+            if (!FreshGame && ++PollsAfter < 2000) return;
+            PlayedOnWith = g.HighScores;
+            RankTotalScore(g.HighScores, 1, 0, 999999);
+            SaveScores(g, **W);
+            Closed = true;
+        }
+        if (!Closed) return;
+        InputEvent close;
+        close.Type = InputEvent::Kind::Close;
+        out.push_back(close);
+    }
+};
+
+// A window's --join session ends, whichever way, at a fresh title with the joiner's own high
+// scores: the session's game held the host's table, which a score saved in it wrote over the
+// joiner's file.
+TEST(OnlineStart, ACommandLineSessionEndsAtAFreshTitleThatKeepsTheJoinersHighScores) {
+    const std::string toAGame = "40 down space\n41 up space\n60 down space\n61 up space\n";
+    struct Case {
+        const char* Name;
+        std::string OwnScript;
+        std::string HostScript;
+        bool HostVanishes;  // killed during the session
+        std::string Told;   // a pattern of the dialog's message afterwards
+        int Code;
+    } cases[] = {
+        {"the host leaves", "", "150 close\n", false, "the other player left; the session is over", 0},
+        {"the joiner goes back to the title", "150 menu gotitle\n", toAGame + "100000 close\n", false, "no message", 0},
+        {"the host's process is killed", "", "100000 close\n", true, "(lost|nothing heard).*; the session is over", 3},
+    };
+    HighScoreTable own;
+    SetDefaultHighScores(own);
+    own.HighScorePoints[1][0] = 4321;
+    own.HighScorePoints[2][1] = 765;
+    own.HighScoreStages[3][0] = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = MakeTempDir("online-command-line");
+        const std::string scores = dir + "/join.hsc";
+        uint64_t noise = 5;
+        std::ofstream(scores, std::ios::binary) << FormatHighScoreText(own, noise);
+        std::ofstream(dir + "/host.txt") << c.HostScript;
+        const std::string host = "'" + std::string(KORRIVAN_BINARY) + "' --headless --out " + dir + " --host 0 --script " +
+                                 dir + "/host.txt --scores " + dir + "/host.hsc >" + dir + "/host.out 2>" + dir +
+                                 "/host.err & echo $! >" + dir + "/host.pid";
+        ASSERT_EQ(std::system(host.c_str()), 0);
+        std::smatch port;
+        for (int look = 0; look < 1000; ++look) {
+            const std::string err = ReadText(dir + "/host.err");
+            if (std::regex_search(err, port, std::regex("UDP port ([0-9]+)"))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(port.empty()) << ReadText(dir + "/host.err");
+
+        JoinerAtTheWindow joiner;
+        std::unique_ptr<GameState> g;
+        std::unique_ptr<Form1> w;
+        joiner.G = &g;
+        joiner.W = &w;
+        auto setUp = [&] {
+            g = std::make_unique<GameState>();
+            w = std::make_unique<Form1>();
+            InitForm(*w, &joiner, nullptr);
+            w->Host.Scores.Path = scores;
+            w->Host.OutFolder = dir;
+        };
+        setUp();
+        Script script;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.OwnScript, script, error)) << error;
+        w->Host.Playback = &script;
+        OnlineOptions join;
+        join.Wanted = true;
+        join.Address = "127.0.0.1";
+        join.Port = static_cast<uint16_t>(std::stoi(port[1].str()));
+        // Killed once the session plays: the joiner hears nothing more from it.
+        std::thread killer;
+        if (c.HostVanishes) killer = std::thread([&] {
+            for (int look = 0; look < 1000 && ReadText(dir + "/host.err").find("connected") == std::string::npos; ++look)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(std::system(("kill -9 $(cat " + dir + "/host.pid)").c_str()), 0);
+        });
+        bool written = false;
+        EXPECT_EQ(PlayWindowSessions(joiner, join, StartOptions{}, g, w, setUp, written), c.Code);
+        if (killer.joinable()) killer.join();
+        EXPECT_TRUE(written);
+        ASSERT_NE(joiner.SessionGame, nullptr) << "the session never played";
+        EXPECT_TRUE(std::regex_match(joiner.Told, std::regex(c.Told))) << joiner.Told;
+        EXPECT_TRUE(joiner.FreshGame) << "the session's game played on";
+        EXPECT_TRUE(joiner.PlayedOnWith == own) << "the game played on with another high-score table";
+        HighScoreTable saved = own;
+        RankTotalScore(saved, 1, 0, 999999);
+        EXPECT_TRUE(ReadScoresFile(scores) == saved) << "the joiner's saved records are lost";
+        if (!c.HostVanishes) {
+            for (int look = 0; look < 1000 && ReadText(dir + "/host.out").find("session waits") == std::string::npos; ++look)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_NE(ReadText(dir + "/host.out").find("session waits"), std::string::npos) << "the host's session ended too";
+        }
     }
 }
 

@@ -122,25 +122,54 @@ int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOp
     return op.Link.Ended == SessionEnd::Desync || op.Link.Ended == SessionEnd::Lost ? 3 : 0;
 }
 
+namespace {
+
+// One session the dialog follows while it starts and plays; afterwards it tells why the session
+// ended where something failed. True when the player quit the game meanwhile.
+bool PlayFollowedSession(SessionDialog& dialog, GameState& g, Form1& w, OnlineOptions o, const StartOptions& start,
+                         int& code) {
+    OnlineStatus status;
+    o.Status = &status;
+    dialog.HoldGameWithMenus(false);
+    dialog.FollowOnlineSession(&status, false);
+    code = PlayOnlineGame(g, w, o, start, false);
+    dialog.FollowOnlineSession(nullptr, status.Failed);
+    dialog.HoldGameWithMenus(true);
+    return status.Quit || dialog.CloseRequested();
+}
+
+// Nothing of a session's game is kept: its settings and high scores were the host's.
+bool PlayFreshTitle(std::unique_ptr<GameState>& g, std::unique_ptr<Form1>& w, const std::function<void()>& setUp) {
+    setUp();
+    RunGame(*g, *w, StartUp(*g, *w, StartOptions{}));
+    return !w->Host.OutputFailed;
+}
+
+}  // namespace
+
 bool PlayDialogSessions(SessionDialog& dialog, std::unique_ptr<GameState>& g, std::unique_ptr<Form1>& w,
                         const std::function<void()>& setUp) {
     bool written = true;
     OnlineOptions asked;
     while (dialog.TakeOnlineRequest(asked)) {
         setUp();
-        OnlineStatus status;
-        asked.Status = &status;
-        dialog.HoldGameWithMenus(false);
-        dialog.FollowOnlineSession(&status, false);
-        PlayOnlineGame(*g, *w, asked, StartOptions{}, false);
+        int code = 0;
+        const bool quit = PlayFollowedSession(dialog, *g, *w, asked, StartOptions{}, code);
         written = written && !w->Host.OutputFailed;
-        dialog.FollowOnlineSession(nullptr, status.Failed);
-        dialog.HoldGameWithMenus(true);
-        if (status.Quit || dialog.CloseRequested()) break;
-        // Nothing of the session's game is kept: its settings and high scores were the host's.
-        setUp();
-        RunGame(*g, *w, StartUp(*g, *w, StartOptions{}));
-        written = written && !w->Host.OutputFailed;
+        if (quit) break;
+        written = PlayFreshTitle(g, w, setUp) && written;
     }
     return written;
+}
+
+int PlayWindowSessions(SessionDialog& dialog, const OnlineOptions& first, const StartOptions& start,
+                       std::unique_ptr<GameState>& g, std::unique_ptr<Form1>& w, const std::function<void()>& setUp,
+                       bool& written) {
+    int code = 0;
+    const bool quit = PlayFollowedSession(dialog, *g, *w, first, start, code);
+    written = !w->Host.OutputFailed;
+    if (quit) return code;
+    written = PlayFreshTitle(g, w, setUp) && written;
+    written = PlayDialogSessions(dialog, g, w, setUp) && written;
+    return code;
 }

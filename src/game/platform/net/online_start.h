@@ -62,3 +62,12 @@ protected:
 // player quits or asks for the next. False when an output asked for was not written.
 bool PlayDialogSessions(SessionDialog& dialog, std::unique_ptr<GameState>& g, std::unique_ptr<Form1>& w,
                         const std::function<void()>& setUp);
+
+// A session the command line asked for, in a window: it ends as one from the dialog does, at a
+// fresh game's title (from `setUp`) with the player's own settings and high scores, where the
+// dialog starts the next sessions. `g` and `w` hold the game the command line set up. Returns
+// the session's exit code, as PlayOnlineGame does; `written` is false when an output asked for
+// was not written.
+int PlayWindowSessions(SessionDialog& dialog, const OnlineOptions& first, const StartOptions& start,
+                       std::unique_ptr<GameState>& g, std::unique_ptr<Form1>& w, const std::function<void()>& setUp,
+                       bool& written);

@@ -275,7 +275,7 @@ void SdlWindow::StartSound() {
 void SdlWindow::ActOnHostItems() {
     if (std::exchange(KeysItem.Clicked, false)) KeysPanel.Shown = true;
     if (std::exchange(HelpItem.Clicked, false)) Help.Shown = true;
-    // Offline only: a session from the command line is the whole run.
+    // Offline only: not while a session starts or plays.
     if (std::exchange(OnlineItem.Clicked, false) && !OnlineAsked && MenusHoldGame && !OnlinePanel.Status) {
         OnlinePanel.Message.clear();
         OnlinePanel.Shown = true;
@@ -634,6 +634,8 @@ bool SdlWindow::TakeOnlineRequest(OnlineOptions& asked) {
 
 void SdlWindow::FollowOnlineSession(OnlineStatus* status, bool failed) {
     if (status) {
+        // A session from the command line shows its start here too, and can be given up.
+        OnlinePanel.Shown = true;
         status->Refresh = [this, status] {
             PumpSdlEvents();
             Bar.Touch();
