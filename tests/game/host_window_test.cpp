@@ -664,6 +664,26 @@ TEST_F(HostWindow, AMatchPausesWhenTheWindowLosesTheFocusAndTheRecordingHoldsIt)
     EXPECT_NE(read("recorded.txt").find(" menu pause"), std::string::npos) << read("recorded.txt");
 }
 
+// Keys from the display as a player's would come (xdotool), each held over a few frames: the
+// menu bar sees a key only while it is down at a frame, and takes one held long as repeated.
+void PressKeys(const std::string& keys) {
+    std::string command = "xdotool";
+    for (size_t from = 0; from < keys.size();) {
+        const size_t end = std::min(keys.find(' ', from), keys.size());
+        const std::string key = keys.substr(from, end - from);
+        command += " keydown " + key + " sleep 0.06 keyup " + key + " sleep 0.12";
+        from = end + 1;
+    }
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Waits for the step before, a few seconds at most; `stuck` once one did not come.
+bool AwaitStep(std::atomic<bool>& stuck, const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done()) stuck = true;
+    return !stuck;
+}
+
 // The window's dialog as the sessions use it, with what each step did noted for the player.
 struct NotedDialog : SessionDialog {
     SessionDialog& Window;
@@ -710,27 +730,12 @@ TEST_F(HostWindow, TheOnlineDialogHostsCancelsAndStartsAgainFromTheTitle) {
         w->Host.Scores.Path = dir + "/hiscr.hsc";
         w->Host.OutFolder = dir;
     };
-    // The keys come from the display as a player's would (xdotool), text input included.
+    // The keys come from the display as a player's would, text input included.
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
     std::atomic<bool> stuck{false};
     std::thread player([&] {
-        // Held over a few frames: the menu bar sees a key only while it is down at a frame,
-        // and takes one held long as repeated.
-        auto press = [](const std::string& keys) {
-            std::string command = "xdotool";
-            for (size_t from = 0; from < keys.size();) {
-                const size_t end = std::min(keys.find(' ', from), keys.size());
-                const std::string key = keys.substr(from, end - from);
-                command += " keydown " + key + " sleep 0.06 keyup " + key + " sleep 0.12";
-                from = end + 1;
-            }
-            EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        };
-        auto await = [&](const std::function<bool()>& done) {
-            for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!done()) stuck = true;
-            return !stuck;
-        };
+        auto press = PressKeys;
+        auto await = [&](const std::function<bool()>& done) { return AwaitStep(stuck, done); };
         std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the game settles at its title
         for (int attempt = 1; attempt <= 2; ++attempt) {
             // The Game menu, to its last item (End) and up one to the online item; Space opens it.
@@ -764,6 +769,65 @@ TEST_F(HostWindow, TheOnlineDialogHostsCancelsAndStartsAgainFromTheTitle) {
     EXPECT_FALSE(stuck) << "attempt " << dialog.Taken << " did not get on: requests " << dialog.Taken << ", ended " << dialog.Ended;
     EXPECT_EQ(dialog.Taken, 2);
     EXPECT_EQ(dialog.Port, 0);
+    EXPECT_EQ(dialog.Ended, 2);
+    EXPECT_EQ(dialog.Told, 0) << "a cancel is no failure";
+    EXPECT_FALSE(Window->CloseRequested());
+}
+
+// A window started with --host 0: its wait shows in the dialog until Esc gives it up, as one
+// from the dialog does; a fresh game then waits at the title, where the online item starts the next.
+TEST_F(HostWindow, ACommandLineHostWaitsInTheDialogAndTheItemStartsTheNextFromTheTitle) {
+    NotedDialog dialog(*Window);
+    std::unique_ptr<GameState> g;
+    std::unique_ptr<Form1> w;
+    const std::string dir = MakeTempDir("window-command-line");
+    auto setUp = [&] {
+        g = std::make_unique<GameState>();
+        w = std::make_unique<Form1>();
+        InitForm(*w, Window.get(), nullptr);
+        w->Host.Scores.Path = dir + "/hiscr.hsc";
+        w->Host.OutFolder = dir;
+    };
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+    std::atomic<bool> stuck{false}, gaveUpAlone{false};
+    std::thread player([&] {
+        auto press = PressKeys;
+        auto await = [&](const std::function<bool()>& done) { return AwaitStep(stuck, done); };
+        if (await([&] { return dialog.Waiting.load(); })) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            gaveUpAlone = dialog.Ended > 0;
+            press("Escape");
+        }
+        if (!stuck && await([&] { return dialog.Ended == 1; })) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the fresh game settles at its title
+            press("F10 End End Up space");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            for (int i = 0; i < 10 && !dialog.Waiting; ++i) {
+                press("0");
+                press("Return");
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            if (await([&] { return dialog.Waiting.load(); })) press("Escape");
+            await([&] { return dialog.Ended == 2; });
+        }
+        if (stuck) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return;
+        }
+        press("ctrl+q");
+    });
+    setUp();
+    OnlineOptions host;
+    host.Wanted = host.Host = true;
+    bool written = false;
+    EXPECT_EQ(PlayWindowSessions(dialog, host, StartOptions{}, g, w, setUp, written), 0);
+    player.join();
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(gaveUpAlone) << "the command line's wait ended before the player gave it up";
+    EXPECT_FALSE(stuck) << "requests " << dialog.Taken << ", ended " << dialog.Ended;
+    EXPECT_EQ(dialog.Taken, 1) << "the online item after the command line's session";
     EXPECT_EQ(dialog.Ended, 2);
     EXPECT_EQ(dialog.Told, 0) << "a cancel is no failure";
     EXPECT_FALSE(Window->CloseRequested());
