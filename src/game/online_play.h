@@ -53,8 +53,8 @@ struct OnlinePlay {
     Session Link;
     std::string Journal;      // the session as a script, for the diagnosis of a desync
     bool QuitAtEnd = false;   // headless: nothing to go back to once the session is over
-    // Started from the window's dialog: the session's game ends with the session, however it
-    // ends, and the host starts a fresh one at the title.
+    // In a window: the session's game ends with the session, however it ends, and the window
+    // starts a fresh one at the title.
     bool GameEndsWithSession = false;
     bool PlayerQuit = false;  // this side's player quit the game, not only the session
     bool Finished = false;

@@ -13,7 +13,7 @@ struct Form1;
 
 struct Session;
 
-// What a session starting from the window's dialog shows, and the dialog's way to give up.
+// What a session in a window shows in its dialog, and the dialog's way to give up.
 struct OnlineStatus {
     std::string Phase;             // "waiting ...", "connecting ...", "connected", or why it failed
     bool Connected = false;
@@ -31,7 +31,7 @@ struct OnlineOptions {
     uint16_t Port = 0;       // the host's: 0 takes any free port
     std::string Address;     // the joiner's: the host's name or address
     uint8_t InputDelay = 2;  // the host's; the joiner plays with it
-    OnlineStatus* Status = nullptr;  // the window's dialog, when it started the session
+    OnlineStatus* Status = nullptr;  // the window's dialog, which follows the session
 };
 
 // Parses "HOST:PORT".
