@@ -519,10 +519,7 @@ template <typename V>
 #if defined(__x86_64__) && defined(__GNUC__)
 using Pixels8 = Colour __attribute__((vector_size(32)));
 
-bool HasAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
+bool HasAvx2() { return UseAvx2(); }
 
 #endif
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/platform/surface.h"
@@ -27,6 +28,17 @@ inline bool ToPixel(double v, int& out) {
     if (!std::isfinite(v)) return false;
     out = static_cast<int>(NearestWhole(std::clamp(v, -CoordinateLimit, CoordinateLimit)));
     return true;
+}
+
+// Whether the AVX2 paths draw: the processor has AVX2 and KORRIVAN_NO_AVX2 is not set. The
+// tests set it to run the portable paths too, which processors without AVX2 draw with.
+inline bool UseAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool use = __builtin_cpu_supports("avx2") && std::getenv("KORRIVAN_NO_AVX2") == nullptr;
+    return use;
+#else
+    return false;
+#endif
 }
 
 inline Colour* Row(Surface& s, int y) { return s.Pixels.data() + y * SurfaceWidth; }

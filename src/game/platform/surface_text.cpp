@@ -303,7 +303,7 @@ void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour,
     const int n = col1 - col0;
     const size_t bitmapEnd = static_cast<size_t>(glyph.Width) * glyph.Height;
 #ifdef KORRIVAN_AVX2_GLYPHS
-    const bool avx2 = n > 0 && __builtin_cpu_supports("avx2");
+    const bool avx2 = n > 0 && UseAvx2();
     if (avx2 && n < 16) return DrawNarrowGlyphAvx2(s, glyph, gx, gy, col0, n, row0, row1, colour);
 #else
     [[maybe_unused]] const bool avx2 = false;
@@ -458,7 +458,7 @@ void DrawGreyGlyph(GreyPicture& p, const Glyph& glyph, int penX, int top, unsign
     if (n <= 0) return;
     const size_t bitmapEnd = static_cast<size_t>(glyph.Width) * glyph.Height;
 #ifdef KORRIVAN_AVX2_GLYPHS
-    const bool wide = n >= 32 && __builtin_cpu_supports("avx2");
+    const bool wide = n >= 32 && UseAvx2();
 #endif
     for (int r = row0; r < row1; ++r) {
         const size_t at = static_cast<size_t>(r) * glyph.Width + col0;
