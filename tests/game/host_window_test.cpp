@@ -715,6 +715,41 @@ struct NotedDialog : SessionDialog {
     bool CloseRequested() const override { return Window.CloseRequested(); }
 };
 
+// Makes a fresh game into g and w for each attempt, its scores and outputs in dir.
+std::function<void()> FreshGames(WindowPlatform* window, std::unique_ptr<GameState>& g, std::unique_ptr<Form1>& w,
+                                 const std::string& dir) {
+    return [window, &g, &w, dir] {
+        g = std::make_unique<GameState>();
+        w = std::make_unique<Form1>();
+        InitForm(*w, window, nullptr);
+        w->Host.Scores.Path = dir + "/hiscr.hsc";
+        w->Host.OutFolder = dir;
+    };
+}
+
+// From the title: the Game menu, to its last item (End) and up one to the online item; Space
+// opens it. End twice: the first press may only wake the menu's keyboard navigation. The port
+// field has the keyboard, its text all chosen: 0 (any free port) replaces it, and Enter starts.
+// Keys typed as the dialog opens can be lost while the display turns text input on: typed
+// again until the host waits, for a few seconds at most.
+void HostFromTheDialog(const NotedDialog& dialog) {
+    PressKeys("F10 End End Up space");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    for (int i = 0; i < 10 && !dialog.Waiting; ++i) {
+        PressKeys("0");
+        PressKeys("Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+}
+
+// Ctrl+Q as a player quits; the window's own quit when a step did not come, so the game ends.
+void QuitTheGame(bool stuck) {
+    if (!stuck) return PressKeys("ctrl+q");
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 // Worked from the keyboard as a player can: the Game menu's online item opens the dialog,
 // Start hosts on any free port, Esc gives up the wait; a fresh game then waits at the title,
 // where the item starts the next attempt. Each step waits for the one before, a few seconds at most.
@@ -722,45 +757,20 @@ TEST_F(HostWindow, TheOnlineDialogHostsCancelsAndStartsAgainFromTheTitle) {
     NotedDialog dialog(*Window);
     std::unique_ptr<GameState> g;
     std::unique_ptr<Form1> w;
-    const std::string dir = MakeTempDir("window-online");
-    auto setUp = [&] {
-        g = std::make_unique<GameState>();
-        w = std::make_unique<Form1>();
-        InitForm(*w, Window.get(), nullptr);
-        w->Host.Scores.Path = dir + "/hiscr.hsc";
-        w->Host.OutFolder = dir;
-    };
+    const auto setUp = FreshGames(Window.get(), g, w, MakeTempDir("window-online"));
     // The keys come from the display as a player's would, text input included.
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
     std::atomic<bool> stuck{false};
     std::thread player([&] {
-        auto press = PressKeys;
         auto await = [&](const std::function<bool()>& done) { return AwaitStep(stuck, done); };
         std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the game settles at its title
         for (int attempt = 1; attempt <= 2; ++attempt) {
-            // The Game menu, to its last item (End) and up one to the online item; Space opens it.
-            // End twice: the first press may only wake the menu's keyboard navigation.
-            press("F10 End End Up space");
-            // The port field has the keyboard, its text all chosen: 0 (any free port) replaces
-            // it, and Enter starts. Keys typed as the dialog opens can be lost while the display
-            // turns text input on: typed again until the host waits, for a few seconds at most.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            for (int i = 0; i < 10 && !dialog.Waiting; ++i) {
-                press("0");
-                press("Return");
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            }
+            HostFromTheDialog(dialog);
             if (!await([&] { return dialog.Waiting.load(); })) break;
-            press("Escape");
+            PressKeys("Escape");
             if (!await([&] { return dialog.Ended == attempt; })) break;
         }
-        if (stuck) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-            return;
-        }
-        press("ctrl+q");
+        QuitTheGame(stuck);
     });
     setUp();
     RunGame(*g, *w, StartUp(*g, *w, StartOptions{}));
@@ -780,14 +790,7 @@ TEST_F(HostWindow, ACommandLineHostWaitsInTheDialogAndTheItemStartsTheNextFromTh
     NotedDialog dialog(*Window);
     std::unique_ptr<GameState> g;
     std::unique_ptr<Form1> w;
-    const std::string dir = MakeTempDir("window-command-line");
-    auto setUp = [&] {
-        g = std::make_unique<GameState>();
-        w = std::make_unique<Form1>();
-        InitForm(*w, Window.get(), nullptr);
-        w->Host.Scores.Path = dir + "/hiscr.hsc";
-        w->Host.OutFolder = dir;
-    };
+    const auto setUp = FreshGames(Window.get(), g, w, MakeTempDir("window-command-line"));
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
     std::atomic<bool> stuck{false}, gaveUpAlone{false};
     std::thread player([&] {
@@ -800,23 +803,11 @@ TEST_F(HostWindow, ACommandLineHostWaitsInTheDialogAndTheItemStartsTheNextFromTh
         }
         if (!stuck && await([&] { return dialog.Ended == 1; })) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the fresh game settles at its title
-            press("F10 End End Up space");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            for (int i = 0; i < 10 && !dialog.Waiting; ++i) {
-                press("0");
-                press("Return");
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            }
+            HostFromTheDialog(dialog);
             if (await([&] { return dialog.Waiting.load(); })) press("Escape");
             await([&] { return dialog.Ended == 2; });
         }
-        if (stuck) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-            return;
-        }
-        press("ctrl+q");
+        QuitTheGame(stuck);
     });
     setUp();
     OnlineOptions host;

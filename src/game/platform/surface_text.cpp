@@ -135,20 +135,37 @@ void DrawGlyphRow(Colour* row, const uint8_t* cover, int c, int n, int room, siz
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KORRIVAN_AVX2_GLYPHS 1
-// The same blend sixteen pixels at a time where the processor has AVX2: a byte shuffle puts
-// each pixel's coverage under its channels, so the same sums take a third of the steps.
-__attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colour* row, __m128i sixteen,
-                                                                             Colour colour) {
+// Eight pixels blended by their coverage, one byte of `eight` a pixel: the same sums as
+// BlendPixel, with a byte shuffle putting each coverage under its pixel's channels.
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendEightLanesAvx2(__m256i pixels, uint64_t eight,
+                                                                                   __m256i fg) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
-    const __m256i fg = _mm256_unpacklo_epi8(colours, zero);
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i round = _mm256_set1_epi16(128);
     const __m256i scale = _mm256_set1_epi16(257);
-    const __m256i fourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     // Coverage byte k of eight under the four bytes of pixel k (4 to 7 in the upper half).
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
                                             4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
+    const __m256i cLow = _mm256_unpacklo_epi8(bytes, zero), cHigh = _mm256_unpackhi_epi8(bytes, zero);
+    const __m256i vLow = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(fg, cLow),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), _mm256_sub_epi16(full, cLow))),
+        round);
+    const __m256i vHigh = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(fg, cHigh),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), _mm256_sub_epi16(full, cHigh))),
+        round);
+    return _mm256_packus_epi16(_mm256_mulhi_epu16(vLow, scale), _mm256_mulhi_epu16(vHigh, scale));
+}
+
+// The same blend sixteen pixels at a time where the processor has AVX2, as two eights; a run
+// of no coverage is left and one of full coverage stored whole.
+__attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colour* row, __m128i sixteen,
+                                                                             Colour colour) {
+    const __m256i colours = _mm256_set1_epi32(static_cast<int>(colour));
+    const __m256i fg = _mm256_unpacklo_epi8(colours, _mm256_setzero_si256());
+    const __m256i fourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     if (_mm_testz_si128(sixteen, sixteen)) return;
     auto* at = reinterpret_cast<__m256i*>(row);
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8(-1))) == 0xFFFF) {
@@ -166,19 +183,7 @@ __attribute__((target("avx2"), always_inline)) inline void BlendSixteenAvx2(Colo
     }
     for (int h = 0; h < 2; ++h) {
         const uint64_t eight = static_cast<uint64_t>(h == 0 ? _mm_cvtsi128_si64(sixteen) : _mm_extract_epi64(sixteen, 1));
-        const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
-        const __m256i pixels = h == 0 ? pixelsA : pixelsB;
-        const __m256i cLow = _mm256_unpacklo_epi8(bytes, zero), cHigh = _mm256_unpackhi_epi8(bytes, zero);
-        const __m256i vLow = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(fg, cLow),
-                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), _mm256_sub_epi16(full, cLow))),
-            round);
-        const __m256i vHigh = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(fg, cHigh),
-                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), _mm256_sub_epi16(full, cHigh))),
-            round);
-        _mm256_storeu_si256(at + h,
-                            _mm256_packus_epi16(_mm256_mulhi_epu16(vLow, scale), _mm256_mulhi_epu16(vHigh, scale)));
+        _mm256_storeu_si256(at + h, BlendEightLanesAvx2(h == 0 ? pixelsA : pixelsB, eight, fg));
     }
 }
 
@@ -198,24 +203,8 @@ __attribute__((target("avx2"), always_inline)) inline void DrawEightAvx2(Colour*
         for (int k = 0; k < 8; ++k) BlendPixel(row[k], colour, cover[k]);
         return;
     }
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i fg = _mm256_unpacklo_epi8(colours, zero);
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i round = _mm256_set1_epi16(128);
-    const __m256i scale = _mm256_set1_epi16(257);
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
-                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-    const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(eight)), spread);
-    const __m256i cLow = _mm256_unpacklo_epi8(bytes, zero), cHigh = _mm256_unpackhi_epi8(bytes, zero);
-    const __m256i vLow = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(fg, cLow),
-                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), _mm256_sub_epi16(full, cLow))),
-        round);
-    const __m256i vHigh = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(fg, cHigh),
-                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), _mm256_sub_epi16(full, cHigh))),
-        round);
-    _mm256_storeu_si256(at, _mm256_packus_epi16(_mm256_mulhi_epu16(vLow, scale), _mm256_mulhi_epu16(vHigh, scale)));
+    const __m256i fg = _mm256_unpacklo_epi8(colours, _mm256_setzero_si256());
+    _mm256_storeu_si256(at, BlendEightLanesAvx2(pixels, eight, fg));
 }
 
 // Glyphs narrower than sixteen pixels (small print), a row as one or two eights as in
