@@ -272,6 +272,14 @@ protected:
         SDL_PushEvent(&e);
     }
 
+    // n frames shown at the game's pace, so the window sees its keys at frames as in play.
+    void PresentFrames(const Surface& picture, const MenuState& menu, int n) {
+        for (int i = 0; i < n; ++i) {
+            Window->Present(picture, menu);
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
+    }
+
     std::unique_ptr<WindowPlatform> Window;
 };
 
@@ -377,12 +385,7 @@ TEST_F(HostWindow, MenusAnswerTheMouseAndKeepTheKeysFromTheGame) {
     auto picture = std::make_unique<Surface>();
     MenuState menu;
     menu.ShadowChecked = true;
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            Window->Present(*picture, menu);
-            std::this_thread::sleep_for(std::chrono::milliseconds(17));
-        }
-    };
+    auto frames = [&](int n) { PresentFrames(*picture, menu, n); };
     auto moveTo = [&](int x, int y) {
         SDL_WarpMouseInWindow(native, x, y);
         for (int i = 0; i < 30 && SDL_GetMouseFocus() != native; ++i) frames(1);
@@ -437,12 +440,7 @@ TEST_F(HostWindow, IdleWaitsOutTheClockButReturnsEarlyForEvents) {
 TEST_F(HostWindow, KeyboardOpensTheMenusWhichHoldTheGameUntilEscClosesThem) {
     auto picture = std::make_unique<Surface>();
     const MenuState menu;
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            Window->Present(*picture, menu);
-            std::this_thread::sleep_for(std::chrono::milliseconds(17));
-        }
-    };
+    auto frames = [&](int n) { PresentFrames(*picture, menu, n); };
     frames(2);
     Poll();
     for (SDL_Scancode opener : {SDL_SCANCODE_F10, SDL_SCANCODE_LALT}) {
@@ -483,12 +481,7 @@ TEST_F(HostWindow, KeyboardOpensTheMenusWhichHoldTheGameUntilEscClosesThem) {
 TEST_F(HostWindow, AQuitClosesTheMenusSoTheGameGoesOnToQuit) {
     auto picture = std::make_unique<Surface>();
     const MenuState menu;
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            Window->Present(*picture, menu);
-            std::this_thread::sleep_for(std::chrono::milliseconds(17));
-        }
-    };
+    auto frames = [&](int n) { PresentFrames(*picture, menu, n); };
     struct Case {
         const char* Name;
         std::function<void()> Quit;
@@ -600,12 +593,7 @@ TEST_F(HostWindow, HelpShowsOverThePictureHoldsTheGameAndAnyKeyClosesIt) {
     const MenuState menu;
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            Window->Present(*picture, menu);
-            std::this_thread::sleep_for(std::chrono::milliseconds(17));
-        }
-    };
+    auto frames = [&](int n) { PresentFrames(*picture, menu, n); };
     auto greenShare = [&] {
         EXPECT_TRUE(Window->ReadWindowPixels(pixels, width, height));
         size_t green = 0;

@@ -278,18 +278,26 @@ __attribute__((target("avx2"))) void DrawGlyphRowAvx2(Colour* row, const uint8_t
 }
 #endif
 
+// Where a glyph's bitmap lands: its top left (gx, gy), and the columns col0..col0 + n - 1 and
+// rows row0..row1 - 1 of it that fall on the picture and within rows firstRow..lastRow.
+struct PlacedGlyph {
+    int Gx, Gy, Col0, N, Row0, Row1;
+};
+
+PlacedGlyph PlaceGlyph(const Glyph& glyph, int penX, int top, int firstRow, int lastRow) {
+    const int gx = penX + glyph.OffsetX;
+    const int gy = top + glyph.OffsetY;
+    const int col0 = std::max(0, -gx);
+    const int col1 = std::min(glyph.Width, SurfaceWidth - gx);
+    return {gx, gy, col0, col1 - col0, std::max(0, firstRow - gy), std::min(glyph.Height, lastRow + 1 - gy)};
+}
+
 // Glyph bitmaps are mostly bare or fully inked: runs of coverage bytes are skipped or
 // filled, and the rest are blended several pixels at a time.
 // Only picture rows firstRow..lastRow (within the picture) are drawn.
 void DrawGlyph(Surface& s, const Glyph& glyph, int penX, int top, Colour colour, int firstRow, int lastRow) {
     if (glyph.Coverage == nullptr || glyph.Width <= 0 || glyph.Height <= 0) return;
-    const int gx = penX + glyph.OffsetX;
-    const int gy = top + glyph.OffsetY;
-    const int col0 = std::max(0, -gx);
-    const int col1 = std::min(glyph.Width, SurfaceWidth - gx);
-    const int row0 = std::max(0, firstRow - gy);
-    const int row1 = std::min(glyph.Height, lastRow + 1 - gy);
-    const int n = col1 - col0;
+    const auto [gx, gy, col0, n, row0, row1] = PlaceGlyph(glyph, penX, top, firstRow, lastRow);
     const size_t bitmapEnd = static_cast<size_t>(glyph.Width) * glyph.Height;
 #ifdef KORRIVAN_AVX2_GLYPHS
     const bool avx2 = n > 0 && UseAvx2();
@@ -437,13 +445,7 @@ __attribute__((target("avx2"))) int BlendGreyThirtyTwos(uint8_t* levels, const u
 void DrawGreyGlyph(GreyPicture& p, const Glyph& glyph, int penX, int top, unsigned level, int firstRow,
                    int lastRow) {
     if (glyph.Coverage == nullptr || glyph.Width <= 0 || glyph.Height <= 0) return;
-    const int gx = penX + glyph.OffsetX;
-    const int gy = top + glyph.OffsetY;
-    const int col0 = std::max(0, -gx);
-    const int col1 = std::min(glyph.Width, SurfaceWidth - gx);
-    const int row0 = std::max(0, firstRow - gy);
-    const int row1 = std::min(glyph.Height, lastRow + 1 - gy);
-    const int n = col1 - col0;
+    const auto [gx, gy, col0, n, row0, row1] = PlaceGlyph(glyph, penX, top, firstRow, lastRow);
     if (n <= 0) return;
     const size_t bitmapEnd = static_cast<size_t>(glyph.Width) * glyph.Height;
 #ifdef KORRIVAN_AVX2_GLYPHS
