@@ -180,7 +180,6 @@ int main(int argc, char** argv) {
         wo.Scale = cl.Scale;
         wo.SettingsPath = SettingsPath();
         wo.Replaying = !cl.ScriptPath.empty();
-        wo.MenusHoldGame = !cl.Online.Wanted;
         wo.Mute = cl.Mute;
         std::unique_ptr<WindowPlatform> opened = OpenWindow(wo, error);
         if (!opened) {

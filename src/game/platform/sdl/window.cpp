@@ -198,7 +198,6 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
     StartPads();
     SettingsFile = options.SettingsPath;
-    MenusHoldGame = options.MenusHoldGame;
     if (!SettingsFile.empty()) {
         std::string message;
         Saved = LoadSettings(SettingsFile, message);

@@ -15,8 +15,6 @@ struct WindowOptions {
     std::string SettingsPath;
     // A recorded game played back: its saved drawing switches are in the recording already.
     bool Replaying = false;
-    // Offline, an open menu holds the game; online the session goes on.
-    bool MenusHoldGame = true;
     // No sound this run, whatever the settings say.
     bool Mute = false;
 };
