@@ -3,14 +3,23 @@
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
+import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 const Types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-  ".ttf": "font/ttf", ".txt": "text/plain; charset=utf-8" };
+  ".ttf": "font/ttf", ".otf": "font/otf", ".txt": "text/plain; charset=utf-8" };
 
-// Serves the files of `folder` and nothing outside it; resolves to { url, close }.
+// Serves the files of `folder` and nothing outside it, gzipped where the browser takes it,
+// as a web server does; resolves to { url, close }.
 export function serveFolder(folder) {
   const root = path.resolve(folder);
+  const zipped = new Map();  // file -> [its mtime, its gzipped bytes]
+  const gzipped = (file) => {
+    const mtime = fs.statSync(file).mtimeMs;
+    if (!zipped.has(file) || zipped.get(file)[0] !== mtime)
+      zipped.set(file, [mtime, zlib.gzipSync(fs.readFileSync(file), { level: 9 })]);
+    return zipped.get(file)[1];
+  };
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
     const file = path.resolve(root, "." + (name.endsWith("/") ? name + "index.html" : name));
@@ -19,8 +28,17 @@ export function serveFolder(folder) {
       res.end();
       return;
     }
-    res.writeHead(200, { "Content-Type": Types[path.extname(file)] || "application/octet-stream" });
-    fs.createReadStream(file).pipe(res);
+    const headers = { "Content-Type": Types[path.extname(file)] || "application/octet-stream" };
+    let body;
+    if (/\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
+      body = gzipped(file);
+      headers["Content-Encoding"] = "gzip";
+    } else {
+      body = fs.readFileSync(file);
+    }
+    headers["Content-Length"] = body.length;
+    res.writeHead(200, headers);
+    res.end(body);
   });
   return new Promise((resolve, reject) => {
     server.on("error", reject);

@@ -1,6 +1,7 @@
 // Figures of the page in Debian's headless Chromium (scripts/measure-web prints them beside
-// the desktop's): time from the page's start to its first title frame, and during a "Man vs
-// Man" match how far each frame interval strays from 17 ms and how much of one core it takes.
+// the desktop's): time from the page's start to its first title frame (also over a slow
+// line), and during a "Man vs Man" match how far each frame interval strays from 17 ms and
+// how much of one core it takes.
 // usage: node measure.mjs BUILD_WEB_FOLDER SECONDS LOADS
 import fs from "node:fs";
 import os from "node:os";
@@ -50,6 +51,20 @@ try {
     startups.push(await page.evaluate(() => KorrivanRound.firstFrameTime()));
     await page.close();
   }
+  // The same over a line of 10 Mbit/s with 40 ms round trips, nothing cached, served gzipped.
+  const throttled = [];
+  for (let i = 0; i < loads; ++i) {
+    const page = await browser.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+    await cdp.send("Network.emulateNetworkConditions",
+      { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+    await page.goto(server.url + "index.html");
+    await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null, { timeout: 30000 });
+    throttled.push(await page.evaluate(() => KorrivanRound.firstFrameTime()));
+    await page.close();
+  }
 
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 800 });
@@ -69,6 +84,7 @@ try {
   const wall = (t1 - t0) / 1000;
   const errors = presents.slice(1).map((t, i) => Math.abs(t - presents[i] - 17));
   console.log(`page: start to the first title frame: median ${median(startups).toFixed(1)} ms over ${loads} loads`);
+  console.log(`page: the same at 10 Mbit/s and 40 ms: median ${median(throttled).toFixed(1)} ms, worst ${Math.max(...throttled).toFixed(1)} ms`);
   console.log(`page: frames shown: ${presents.length} in ${wall.toFixed(1)} s`);
   console.log(`page: frame interval error: median ${median(errors).toFixed(3)} ms, p99 ${percentile(errors, 0.99).toFixed(3)} ms, worst ${Math.max(...errors).toFixed(3)} ms`);
   console.log(`page: cpu of the game's module (its pictures' hand-over included): ${(100 * (m1 - m0) / 1000 / wall).toFixed(2)}% of one core`);

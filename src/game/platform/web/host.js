@@ -501,6 +501,8 @@
       this.image = this.context.createImageData(Width, Height);
       this.bar = root.querySelector(".menubar");
       this.notice = root.querySelector(".notice");
+      this.loading = root.querySelector(".loading");
+      this.loadedBytes = 0;
       this.menuBits = -1;
       this.openMenu = null;
       this.codeDown = new Map();  // physical key -> the game key it pressed
@@ -616,7 +618,10 @@
     show(rgba, bits) {
       this.image.data.set(rgba);
       this.context.putImageData(this.image, 0, 0);
-      if (this.firstFrame === null) this.firstFrame = performance.now();
+      if (this.firstFrame === null) {
+        this.firstFrame = performance.now();
+        if (this.loading) this.loading.hidden = true;
+      }
       if (this.presents) this.presents.push(performance.now());
       if (this.run) this.keepSwitches(bits);
       if (bits !== this.menuBits) {
@@ -630,7 +635,19 @@
 
     say(text) { console.log(text.trimEnd()); }
 
+    // The share of the page's bytes arrived (scripts/web writes their whole into the page).
+    loadingProgress(bytes) {
+      if (!this.loading) return;
+      this.loadedBytes += bytes;
+      const meta = document.querySelector('meta[name="korrivanround-bytes"]');
+      const whole = meta ? Number(meta.content) : NaN;
+      const percent = whole > 0 ? Math.min(100, Math.round(100 * this.loadedBytes / whole)) : 0;
+      this.loading.querySelector(".bar > div").style.width = percent + "%";
+      this.loading.setAttribute("aria-valuenow", String(percent));
+    }
+
     ended(result) {
+      if (this.loading) this.loading.hidden = true;
       this.notice.textContent = result.code === 0
         ? "The game has ended. Reload the page to play again."
         : "The game stopped: " + (result.error || result.stderr.trim() || "exit code " + result.code);
@@ -864,25 +881,38 @@
     }
   }
 
-  let compiled = null;
+  let loaded = null;
   let screen = null;
   let moduleMilliseconds = 0;  // time spent in the module, its pictures' hand-over included
 
-  async function load(url) {
-    if (!compiled) {
-      compiled = (async () => {
-        const response = await fetch(url);
-        if (!response.ok) throw new Error("cannot load " + url + ": " + response.status);
-        return WebAssembly.compile(await response.arrayBuffer());
-      })();
-    }
-    return compiled;
-  }
-
-  async function fetchBytes(url) {
+  // Fetches a file whole, telling `progress` how many bytes arrive as they arrive.
+  async function fetchBytes(url, progress) {
     const response = await fetch(url);
     if (!response.ok) throw new Error("cannot load " + url + ": " + response.status);
-    return new Uint8Array(await response.arrayBuffer());
+    if (!response.body) return new Uint8Array(await response.arrayBuffer());
+    const reader = response.body.getReader(), parts = [];
+    let length = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value);
+      length += value.length;
+      if (progress) progress(value.length);
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const p of parts) { bytes.set(p, at); at += p.length; }
+    return bytes;
+  }
+
+  // The module and the fonts, fetched once per page.
+  function load(base, progress) {
+    if (!loaded) {
+      loaded = Promise.all([fetchBytes(base + "korrivanround.wasm", progress).then((b) => WebAssembly.compile(b)),
+        ...FontFiles.map((f) => fetchBytes(base + f.name, progress))]);
+      loaded.catch(() => { loaded = null; });
+    }
+    return loaded;
   }
 
   // Runs the game once. options: script (its text), headless (a virtual clock, as the
@@ -892,21 +922,23 @@
   async function start(options) {
     options = options || {};
     const base = options.base || "";
-    const [module, ...fonts] = await Promise.all([load(base + "korrivanround.wasm"),
-      ...FontFiles.map((f) => fetchBytes(base + f.name))]);
+    const watch = options.watch !== false;
+    if (watch && !screen) screen = new Screen(document.querySelector(".korrivanround"));
+    const [module, ...fonts] = await load(base, watch ? (n) => screen.loadingProgress(n) : null);
     const files = {}, args = [];
     FontFiles.forEach((f, i) => {
       files["fonts/" + f.name] = fonts[i];
       args.push(f.option, "fonts/" + f.name);
     });
     if (options.script !== undefined && options.script !== null) {
-      files["script.txt"] = new TextEncoder().encode(options.script);
-      args.push("--script", "script.txt");
+      // Messages about the script name it as the player gave it (its URL) where they can.
+      const named = options.scriptName && MemoryFiles.normalise(options.scriptName);
+      const name = named || "script.txt";
+      files[name] = new TextEncoder().encode(options.script);
+      args.push("--script", named ? options.scriptName : name);
     }
     if (options.headless) args.push("--headless");
     if (options.seed !== undefined && options.seed !== null) args.push("--seed", String(options.seed));
-    const watch = options.watch !== false;
-    if (watch && !screen) screen = new Screen(document.querySelector(".korrivanround"));
     const run = new Run(module, { args, files, persist: options.keepScores === false ? null : "hiscr.hsc" },
       watch ? screen : null);
     if (watch) screen.attach(run, options.script !== undefined && options.script !== null);

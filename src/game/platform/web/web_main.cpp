@@ -4,6 +4,9 @@
 //   --script FILE     a script in the desktop's format, from the module's files
 //   --seed N          the random generator's seed
 //   --scores FILE     the high-score file (the page keeps it in its local storage)
+//   --texts           prints every text the pictures can show, one a line, '#' spelt out as
+//                     the signs and digits it stands for, and ends (scripts/web cuts the
+//                     fonts to these)
 //   --font FILE, --bold-font FILE, --symbol-font FILE
 //                     the font files the texts are drawn with: the game's face, its bold,
 //                     and the face that lends the arrows and full-width punctuation
@@ -20,6 +23,7 @@
 #include "game/flow.h"
 #include "game/form.h"
 #include "game/game_state.h"
+#include "game/platform/text_fit.h"
 #include "game/platform/web/truetype_glyphs.h"
 #include "game/platform/web/web_platform.h"
 #include "game/script.h"
@@ -29,6 +33,7 @@ namespace {
 
 struct WebOptions {
     bool Headless = false;
+    bool Texts = false;
     std::string ScriptPath;
     std::string ScoresPath = DefaultScoresPath;
     std::string FontPath;
@@ -40,8 +45,8 @@ struct WebOptions {
 bool ParseWebOptions(int argc, char** argv, WebOptions& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--headless") {
-            o.Headless = true;
+        if (a == "--headless" || a == "--texts") {
+            (a == "--texts" ? o.Texts : o.Headless) = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -83,6 +88,20 @@ std::vector<uint8_t> ReadFontFile(const std::string& path) {
     return bytes;
 }
 
+// What a room's '#' may print: a sign and digits.
+constexpr std::string_view NumberCharacters = "+-0123456789";
+
+void PrintTexts() {
+    for (const TextRoom& room : TextRooms()) {
+        std::string line;
+        for (const char* c = room.Text; *c; ++c) {
+            if (*c == '#') line += NumberCharacters;
+            else line += *c;
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +110,10 @@ int main(int argc, char** argv) {
     if (!ParseWebOptions(argc, argv, o, error)) {
         std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
         return 2;
+    }
+    if (o.Texts) {
+        PrintTexts();
+        return 0;
     }
     Script script;
     if (!o.ScriptPath.empty() && !LoadScript(o.ScriptPath, script, error)) {
