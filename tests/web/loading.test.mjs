@@ -3,16 +3,15 @@
 // lost), the whole at most 1.5 MB gzipped, and the title on screen within 1.5 s at 10 Mbit/s
 // with 40 ms of latency.
 // usage: node --test loading.test.mjs   (KORRIVAN_WEB: build-web/)
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
-import { serveFolder, launchBrowser } from "./harness.mjs";
+import { usePage, webFolder } from "./game_page.mjs";
 
-const webFolder = process.env.KORRIVAN_WEB;
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const GzippedLimit = 1.5e6;
 const ThrottledTitleMs = 1500;
@@ -21,16 +20,7 @@ const Line = { offline: false, latency: 40, downloadThroughput: 10e6 / 8, upload
 // Loads tried before the title must have come in time: a busy machine may slow one.
 const Tries = 3;
 
-let server, browser;
-before(async () => {
-  assert.ok(webFolder && fs.existsSync(path.join(webFolder, "index.html")), "KORRIVAN_WEB names build-web/");
-  server = await serveFolder(webFolder);
-  browser = await launchBrowser();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
+const ctx = usePage();
 
 test("the whole page is at most 1.5 MB gzipped", () => {
   let bytes = 0;
@@ -40,7 +30,7 @@ test("the whole page is at most 1.5 MB gzipped", () => {
 
 // One load over the throttled line: the progress the bar showed, and when the title came.
 async function throttledLoad() {
-  const page = await browser.newPage();
+  const page = await ctx.browser.newPage();
   const cdp = await page.createCDPSession();
   await cdp.send("Network.enable");
   await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
@@ -55,7 +45,7 @@ async function throttledLoad() {
         .observe(bar, { attributes: true });
     });
   });
-  await page.goto(server.url + "index.html");
+  await page.goto(ctx.server.url + "index.html");
   await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null, { timeout: 30000 });
   const result = await page.evaluate(() => ({ title: KorrivanRound.firstFrameTime(), progress: window.progress,
     hidden: document.querySelector(".loading").hidden }));
@@ -91,8 +81,8 @@ test("every text the pictures can show and every caption of the page is drawn fr
   const texts = execFileSync("node", ["--no-warnings", path.join(root, "src/game/platform/web/game_texts.mjs"),
     path.join(webFolder, "korrivanround.wasm")], { encoding: "utf8" });
   assert.ok(texts.includes("最終スコア: ") && texts.includes("←  Records  →"), "the module listed its texts");
-  const page = await browser.newPage();
-  await page.goto(server.url + "index.html?hold=1");
+  const page = await ctx.browser.newPage();
+  await page.goto(ctx.server.url + "index.html?hold=1");
   await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
   await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
   const captions = await page.evaluate(() => [...document.querySelectorAll(".menubar, .loading, .touch, .hint")]

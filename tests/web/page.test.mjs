@@ -3,71 +3,12 @@
 // their label) that reach the game without scrolling the page, game pads through the Gamepad
 // interface, and quitting. The game's course is read from its state dumps.
 // usage: node --test page.test.mjs   (KORRIVAN_WEB: build-web/)
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
-import { serveFolder, launchBrowser } from "./harness.mjs";
+import { usePage, openGame as open, pause, quit, pressKey, menuItem } from "./game_page.mjs";
 
-const webFolder = process.env.KORRIVAN_WEB;
-let server, browser;
-before(async () => {
-  assert.ok(webFolder && fs.existsSync(path.join(webFolder, "index.html")), "KORRIVAN_WEB names build-web/");
-  server = await serveFolder(webFolder);
-  browser = await launchBrowser();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
-});
-
-// A page running the game on its own clock, with a state dump every 10 waits (a script of
-// only dumps: the input is the page's). Pads, when asked for, stand in for navigator.getGamepads.
-async function openGame(viewport, withPads = false) {
-  const page = await browser.newPage();
-  await page.setViewport(viewport);
-  if (withPads) {
-    await page.evaluateOnNewDocument(() => {
-      window.fakePads = [];
-      navigator.getGamepads = () => window.fakePads;
-    });
-  }
-  await page.goto(server.url + "index.html?hold=1");
-  let script = "";
-  for (let w = 10; w <= 3000; w += 10) script += `${w} state s${String(w).padStart(4, "0")}.json\n`;
-  await page.evaluate((text) => {
-    KorrivanRound.start({ script: text, keepScores: false }).then((r) => {
-      const dumps = [...r.files.keys()].filter((n) => n.endsWith(".json")).sort();
-      window.result = { code: r.code, dumps: dumps.map((n) => JSON.parse(new TextDecoder().decode(r.files.get(n)))) };
-    });
-  }, script);
-  await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
-  return page;
-}
-
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Quits through the menu's shortcut and answers the game's dumps, oldest first.
-async function quit(page) {
-  await page.keyboard.down("Control");
-  await page.keyboard.press("KeyQ");
-  await page.keyboard.up("Control");
-  await page.waitForFunction(() => window.result !== undefined, { timeout: 10000 });
-  const result = await page.evaluate(() => window.result);
-  assert.equal(result.code, 0);
-  return result.dumps;
-}
-
-// A key as a keyboard of another layout sends it: `key` is its label, `code` its place.
-async function pressKey(cdp, key, code, vk) {
-  for (const type of ["keyDown", "keyUp"]) {
-    await cdp.send("Input.dispatchKeyEvent", { type, key, code, windowsVirtualKeyCode: vk });
-    await pause(80);
-  }
-}
-
-const menuItem = (page, caption) => page.evaluateHandle((c) =>
-  [...document.querySelectorAll(".item")].find((li) => li.querySelector(".caption").textContent === c), caption);
+const ctx = usePage();
+const openGame = (viewport, withPads = false) => open(ctx, viewport, { withPads });
 
 test("the canvas takes the largest whole-number scale that fits below the menu bar, letterboxed", async () => {
   for (const [width, height, scale] of [[960, 700, 3], [1300, 900, 4], [500, 300, 1], [320, 180, 1]]) {
@@ -106,7 +47,7 @@ test("the menu bar has the desktop's captions, shortcuts and check marks; its cl
   assert.equal(dumps[dumps.length - 1].DrawSettings, 5, "the impact circles switched off");
   assert.ok(dumps.length < 100, "Ctrl+Q ended the game at once");
   const notice = await page.evaluate(() => [document.querySelector(".notice").hidden, document.querySelector(".notice").textContent]);
-  assert.deepEqual(notice, [false, "The game has ended. Reload the page to play again."]);
+  assert.deepEqual(notice, [false, "ゲームを終了しました。 もう一度遊ぶ (Enter)"]);
   await page.close();
 });
 
@@ -207,8 +148,8 @@ test("a match pauses when the page loses the focus", async () => {
 });
 
 test("the drawing switches are remembered between visits, as the desktop's settings keep them", async () => {
-  const page = await browser.newPage();
-  await page.goto(server.url + "index.html?hold=1");
+  const page = await ctx.browser.newPage();
+  await page.goto(ctx.server.url + "index.html?hold=1");
   await page.evaluate(() => localStorage.setItem("korrivanround/settings", "wall = off\n"));
   await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
   await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
@@ -223,7 +164,7 @@ test("the drawing switches are remembered between visits, as the desktop's setti
 });
 
 test("the game's sounds play through Web Audio once a key has woken them, as the desktop makes them", async () => {
-  const page = await browser.newPage();
+  const page = await ctx.browser.newPage();
   await page.evaluateOnNewDocument(() => {
     window.sounded = [];
     const make = AudioContext.prototype.createBuffer;
@@ -233,7 +174,7 @@ test("the game's sounds play through Web Audio once a key has woken them, as the
       return buffer;
     };
   });
-  await page.goto(server.url + "index.html?hold=1");
+  await page.goto(ctx.server.url + "index.html?hold=1");
   await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
   await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
   await pause(600);

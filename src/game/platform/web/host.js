@@ -104,9 +104,45 @@
 
   class Exit { constructor(code) { this.code = code; } }
 
+  // The page's own captions, in the languages of the menus: [日本語, English].
+  const PageCaptions = {
+    ended: ["ゲームを終了しました。", "The game has ended."],
+    playAgain: ["もう一度遊ぶ (Enter)", "Play again (Enter)"],
+    stopped: ["ゲームが止まりました: ", "The game stopped: "],
+    storageRefused: ["ブラウザの保存領域が使えません (オフか満杯)。記録と設定はこのページを開いている間だけ保たれます",
+      "The browser's storage refuses this page (switched off or full): records and settings last only while the page is open"],
+  };
+  // What files_web.cpp gives as the reason a write failed: already told by the page.
+  const StorageRefusedReason = "the browser's storage refused";
+  // How long a notice stays in view.
+  const NoticeMs = 6000;
+
+  // Messages for the player, one at a time for a few seconds, in the menu bar's row: never
+  // over the picture.
+  class Notices {
+    constructor(box) { this.box = box; this.queue = []; this.told = new Set(); this.timer = null; }
+    // `once`: the same text is told once while the page is open.
+    tell(text, once) {
+      if (!this.box || (once && this.told.has(text))) return;
+      this.told.add(text);
+      this.queue.push(text);
+      if (this.timer === null) this.next();
+    }
+    next() {
+      const text = this.queue.shift();
+      this.box.textContent = text === undefined ? "" : text;
+      this.box.hidden = text === undefined;
+      this.timer = text === undefined ? null : setTimeout(() => this.next(), NoticeMs);
+    }
+  }
+
+  // Persistent files the page's storage refused, by path: kept while the page is open.
+  const unkept = new Map();
+
   // Files by normalised path ("a/b.json"); folders exist where a file is, and the root.
+  // `refused` hears of it when the page's local storage refuses to read or keep a file.
   class MemoryFiles {
-    constructor() { this.files = new Map(); this.persist = new Set(); }
+    constructor(refused) { this.files = new Map(); this.persist = new Set(); this.refused = refused || (() => {}); }
     static normalise(path) {
       const parts = [];
       for (const p of path.split("/")) {
@@ -121,30 +157,37 @@
       for (const k of this.files.keys()) if (k.startsWith(path + "/")) return true;
       return false;
     }
-    // Files named persistent live on in the page's local storage between visits.
+    // Files named persistent live on in the page's local storage between visits; what the
+    // storage refused lives on while the page is open, for the next game.
     keep(path) {
       const p = MemoryFiles.normalise(path);
       this.persist.add(p);
       let text = null;
-      try { text = window.localStorage.getItem(StoragePrefix + p); } catch (e) { text = null; }
-      if (text !== null) this.files.set(p, Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff));
+      try { text = window.localStorage.getItem(StoragePrefix + p); } catch (e) { text = null; this.refused(); }
+      if (unkept.has(p)) this.files.set(p, unkept.get(p));
+      else if (text !== null) this.files.set(p, Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff));
     }
     // The whole file at once; false, and the old file kept, when the page's storage refuses it.
     replace(path, data) {
-      if (!this.store(path, data)) return false;
+      if (!this.store(path, data)) {
+        unkept.set(path, data);
+        return false;
+      }
       this.files.set(path, data);
       return true;
     }
     changed(path) {
-      if (!this.store(path, this.files.get(path))) console.warn("korrivanround: the page's storage refused " + path);
+      this.store(path, this.files.get(path));
     }
     store(path, data) {
       if (!this.persist.has(path)) return true;
       try {
         if (data === undefined) window.localStorage.removeItem(StoragePrefix + path);
         else window.localStorage.setItem(StoragePrefix + path, String.fromCharCode.apply(null, data));
+        unkept.delete(path);
         return true;
       } catch (e) {
+        this.refused();
         return false;
       }
     }
@@ -155,7 +198,7 @@
     constructor(module, options, screen) {
       this.options = options;
       this.screen = screen;  // null for a run nobody watches
-      this.fs = new MemoryFiles();
+      this.fs = new MemoryFiles(() => { if (this.screen) this.screen.storageRefused(); });
       this.out = { 1: [], 2: [] };
       this.fds = new Map([[3, { dir: "" }], [4, { dir: "" }]]);
       this.nextFd = 5;
@@ -429,7 +472,7 @@
               total += len;
             }
             const text = new TextDecoder().decode(Uint8Array.from(this.out[fd]));
-            if (text.endsWith("\n") && this.screen) this.screen.say(text.slice(text.lastIndexOf("\n", text.length - 2) + 1));
+            if (text.endsWith("\n") && this.screen) this.screen.say(text.slice(text.lastIndexOf("\n", text.length - 2) + 1), fd === 2);
           } else {
             const f = this.fileOf(fd);
             if (!f || f.dir !== undefined) return E.BADF;
@@ -501,6 +544,8 @@
       this.image = this.context.createImageData(Width, Height);
       this.bar = root.querySelector(".menubar");
       this.notice = root.querySelector(".notice");
+      this.notices = new Notices(root.querySelector(".notices"));
+      this.language = 0;  // of PageCaptions' columns
       this.loading = root.querySelector(".loading");
       this.loadedBytes = 0;
       this.menuBits = -1;
@@ -531,15 +576,17 @@
     }
 
     // A replayed script plays as recorded: the remembered switches are not clicked into it.
-    attach(run, replaying) {
+    // `again` starts a fresh game once this one has ended.
+    attach(run, replaying, again) {
       this.run = run;
+      this.again = again;
       this.switchesDue = !replaying;
     }
 
     savedSettings() {
       const saved = { shadow: true, circle: true, wall: true, sound: true };
       let text = "";
-      try { text = window.localStorage.getItem(SettingsKey) || ""; } catch (e) { text = ""; }
+      try { text = window.localStorage.getItem(SettingsKey) || ""; } catch (e) { text = ""; this.storageRefused(); }
       for (const line of text.split("\n")) {
         const m = /^\s*(shadow|circle|wall|sound)\s*=\s*(on|off)\s*$/.exec(line);
         if (m) saved[m[1]] = m[2] === "on";
@@ -569,7 +616,7 @@
       try {
         window.localStorage.setItem(SettingsKey, lines.join(""));
       } catch (e) {
-        console.warn("korrivanround: the page's storage refused the settings");
+        this.storageRefused();
       }
     }
 
@@ -624,7 +671,9 @@
       }
       if (this.presents) this.presents.push(performance.now());
       if (this.run) this.keepSwitches(bits);
-      if (bits !== this.menuBits) {
+      // Until the game has taken a click, its picture shows the switches from before it.
+      const clickOnItsWay = this.run && this.run.events.some((e) => e[0] === Kind.Menu);
+      if (bits !== this.menuBits && !clickOnItsWay) {
         this.menuBits = bits;
         this.items.gotitle.classList.toggle("disabled", !(bits & MenuBits.GotitleEnabled));
         this.items.shadow.classList.toggle("checked", !!(bits & MenuBits.ShadowChecked));
@@ -633,7 +682,21 @@
       }
     }
 
-    say(text) { console.log(text.trimEnd()); }
+    // The game's lines: those on its standard error are meant for the player.
+    say(text, forPlayer) {
+      console.log(text.trimEnd());
+      const line = text.trim().replace(/^korrivanround: /, "");
+      if (!forPlayer || !line || (this.storageTold && line.includes(StorageRefusedReason))) return;
+      this.notices.tell(line, false);
+    }
+
+    // One notice a visit, however often the storage refuses; the game goes on with what it has.
+    storageRefused() {
+      if (this.storageTold) return;
+      this.storageTold = true;
+      console.warn("korrivanround: " + PageCaptions.storageRefused[1]);
+      this.notices.tell(PageCaptions.storageRefused[this.language], true);
+    }
 
     // The share of the page's bytes arrived (scripts/web writes their whole into the page).
     loadingProgress(bytes) {
@@ -646,18 +709,46 @@
       this.loading.setAttribute("aria-valuenow", String(percent));
     }
 
+    // The page stays alive: the notice says what happened and offers a fresh game.
     ended(result) {
       if (this.loading) this.loading.hidden = true;
-      this.notice.textContent = result.code === 0
-        ? "The game has ended. Reload the page to play again."
-        : "The game stopped: " + (result.error || result.stderr.trim() || "exit code " + result.code);
+      const caption = (name) => PageCaptions[name][this.language];
+      this.notice.textContent = result.code === 0 ? caption("ended")
+        : caption("stopped") + (result.error || result.stderr.trim() || "exit code " + result.code);
       this.notice.hidden = false;
       this.run = null;
+      if (!this.again) return;
+      const button = document.createElement("button");
+      button.type = "button";
+      button.className = "again";
+      button.textContent = caption("playAgain");
+      button.addEventListener("click", () => this.playAgain());
+      this.notice.append(" ", button);
+    }
+
+    playAgain() {
+      const again = this.again;
+      if (this.run || !again) return;
+      this.again = null;
+      this.notice.hidden = true;
+      again().catch((e) => { this.notice.textContent = e.message; this.notice.hidden = false; });
     }
 
     menuClick(item) {
       this.closeMenu();
-      if (this.run) this.run.push(Kind.Menu, item);
+      if (!this.run) return;
+      this.run.push(Kind.Menu, item);
+      const row = Switches.find(([, , i]) => i === item);
+      if (row) this.switchClicked(row);
+    }
+
+    // A switch shows and is kept at once: a paused game shows no picture until it goes on.
+    switchClicked([name, field]) {
+      this.menuBits ^= MenuBits[field];
+      this.items[name].classList.toggle("checked", !!(this.menuBits & MenuBits[field]));
+      const shown = {};
+      for (const [n, f] of Switches) shown[n] = !!(this.menuBits & MenuBits[f]);
+      this.keepSettings(shown);
     }
 
     buildMenus() {
@@ -780,6 +871,11 @@
         return;
       }
       if (down) this.altAlone = false;
+      if (down && !this.run && this.again && (e.code === "Enter" || e.code === "NumpadEnter")) {
+        e.preventDefault();
+        this.playAgain();
+        return;
+      }
       if (down && e.code === "F7") { e.preventDefault(); if (!e.repeat) this.menuClick(Item.Gotitle); return; }
       if (down && e.code === "KeyQ" && e.ctrlKey) { e.preventDefault(); if (!e.repeat) this.menuClick(Item.End); return; }
       if (down && e.code === "F11") { e.preventDefault(); if (!e.repeat) this.toggleFullscreen(); return; }
@@ -941,7 +1037,8 @@
     if (options.seed !== undefined && options.seed !== null) args.push("--seed", String(options.seed));
     const run = new Run(module, { args, files, persist: options.keepScores === false ? null : "hiscr.hsc" },
       watch ? screen : null);
-    if (watch) screen.attach(run, options.script !== undefined && options.script !== null);
+    const fresh = { ...options, script: null, scriptName: null, headless: false };
+    if (watch) screen.attach(run, options.script !== undefined && options.script !== null, () => start(fresh));
     return run.start();
   }
 
