@@ -2,34 +2,10 @@
 // malformed gets through.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
+#include "lobby/lobby_fixtures.h"
 #include "lobby/protocol.h"
 
 namespace {
-
-ConnectCode Code(const char* text) {
-    ConnectCode c;
-    std::memcpy(c.Chars.data(), text, CodeLength);
-    return c;
-}
-
-LobbyEndpoint V4(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port) {
-    LobbyEndpoint e;
-    e.Family = 4;
-    e.Address = {a, b, c, d};
-    e.Port = port;
-    return e;
-}
-
-LobbyEndpoint V6(uint8_t last, uint16_t port) {
-    LobbyEndpoint e;
-    e.Family = 6;
-    e.Address = {0x20, 0x01, 0x0d, 0xb8};
-    e.Address[15] = last;
-    e.Port = port;
-    return e;
-}
 
 LobbyMessage Of(LobbyKind kind) {
     LobbyMessage m;
@@ -41,7 +17,7 @@ LobbyMessage Of(LobbyKind kind) {
 std::vector<LobbyMessage> OneOfEachKind() {
     std::vector<LobbyMessage> all;
     LobbyMessage m = Of(LobbyKind::RegisterHost);
-    m.Locals = {V4(192, 168, 1, 20, 7777), V6(9, 7777)};
+    m.Locals = {V4(192, 168, 1, 20, 7777), V6(0, 9, 7777)};
     m.Name = "Ålvik 対戦";
     all.push_back(m);
     m = Of(LobbyKind::KeepAlive);
@@ -55,7 +31,7 @@ std::vector<LobbyMessage> OneOfEachKind() {
     all.push_back(m);
     m = Of(LobbyKind::Join);
     m.Code = Code("00000000");
-    m.Locals = {V4(10, 0, 0, 2, 1), V4(10, 0, 0, 3, 2), V4(10, 0, 0, 4, 3), V6(1, 4)};
+    m.Locals = {V4(10, 0, 0, 2, 1), V4(10, 0, 0, 3, 2), V4(10, 0, 0, 4, 3), V6(0, 1, 4)};
     all.push_back(m);
     m = Of(LobbyKind::ListGames);
     m.First = 35;
@@ -79,7 +55,7 @@ std::vector<LobbyMessage> OneOfEachKind() {
     m.Pairing = 0xdeadbeefcafef00dull;
     m.PunchInMs = 150;
     m.SelfPublic = V4(198, 51, 100, 7, 40000);
-    m.PeerPublic = V6(3, 50000);
+    m.PeerPublic = V6(0, 3, 50000);
     m.Locals = {V4(192, 168, 0, 2, 7777)};
     m.RelayOffered = true;
     all.push_back(m);
