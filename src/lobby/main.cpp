@@ -34,17 +34,28 @@ uint64_t SteadyMs() {
     return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec / 1000000);
 }
 
+// The kernel's CSPRNG, drawn a pool at a time: one system call per dozens of codes and tokens.
 void FillRandom(uint8_t* bytes, size_t n) {
+    static uint8_t pool[256];
+    static size_t at = 0, end = 0;
     while (n > 0) {
-        const ssize_t got = getrandom(bytes, n, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            // Codes from anything weaker could be guessed: better no lobby than that.
-            std::fprintf(stderr, "korrivan-lobby: the system's random source failed: %s\n", std::strerror(errno));
-            std::abort();
+        if (at == end) {
+            const ssize_t got = getrandom(pool, sizeof pool, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                // Codes from anything weaker could be guessed: better no lobby than that.
+                std::fprintf(stderr, "korrivan-lobby: the system's random source failed: %s\n", std::strerror(errno));
+                std::abort();
+            }
+            at = 0;
+            end = static_cast<size_t>(got);
         }
-        bytes += got;
-        n -= static_cast<size_t>(got);
+        const size_t take = std::min(n, end - at);
+        std::memcpy(bytes, pool + at, take);
+        std::memset(pool + at, 0, take);  // bytes given out are not kept
+        at += take;
+        bytes += take;
+        n -= take;
     }
 }
 
