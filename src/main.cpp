@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     if (!cl.RecordPath.empty()) {
         if (!OpenRecorder(recorder, cl.RecordPath, error)) {
             std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
-            return 2;
+            return recorder.File.Refused ? 2 : 1;
         }
         w->Host.Recorder = &recorder;
     }

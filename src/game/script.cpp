@@ -290,6 +290,12 @@ void RecordEvent(ScriptRecorder& r, uint32_t wait, const InputEvent& e) {
     // Pictures and dumps are the replayer's business, not part of the game.
     if (e.Type == InputEvent::Kind::Shot || e.Type == InputEvent::Kind::State) return;
     WriteRecording(r, std::to_string(wait) + " " + FormatScriptEvent(e) + "\n");
+    if (wait - r.LastCheckpoint < RecordingCheckpointWaits || r.File.Handle < 0 || r.File.Failed) return;
+    r.LastCheckpoint = wait;
+    std::string why;
+    if (!PlaceOutput(r.File, why))
+        std::fprintf(stderr, "korrivanround: cannot write the recording '%s' (%s); it stops here\n", r.Path.c_str(),
+                     why.c_str());
 }
 
 bool CloseRecorder(ScriptRecorder& r) {

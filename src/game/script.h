@@ -40,12 +40,18 @@ bool CheckScriptOutputs(const Script& s, const std::string& folder, const std::v
 std::string FormatScriptEvent(const InputEvent& e);
 const char* KeyName(uint8_t vk);  // nullptr for a key scripts cannot name
 
-// Each event is written as it happens, so that a crash keeps the game up to there. A failed
-// write is told once on stderr and ends the recording; the game goes on.
+// Each event is written as it happens and put in place at checkpoints, so that a crash keeps
+// the game up to the last one. A failed write is told once on stderr and ends the recording;
+// the game goes on.
 struct ScriptRecorder {
     OutputFile File;
     std::string Path;
+    uint32_t LastCheckpoint = 0;  // the wait of the last checkpoint
 };
+// About a minute of play between checkpoints.
+constexpr uint32_t RecordingCheckpointWaits = 3600;
+// On failure `error` says why; r.File.Refused tells a path that is no place for a recording
+// from one whose writing failed.
 bool OpenRecorder(ScriptRecorder& r, const std::string& path, std::string& error);
 void RecordSeed(ScriptRecorder& r, uint64_t seed, bool online = false);
 void RecordEvent(ScriptRecorder& r, uint32_t wait, const InputEvent& e);

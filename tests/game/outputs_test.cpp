@@ -1,6 +1,8 @@
 // What a run reads from outside and writes: scripts bounded and writing only inside the
 // output folder, every output checked, and a failed one giving a non-zero exit code.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,32 @@ BinaryRun RunScript(const std::string& dir, const std::string& script, const std
     return RunBinary("cd " + dir + " && " + env, "--headless --script run.script --scores s.hsc " + extra);
 }
 
+// A small tmpfs mounted over `dir` for one test, so that a disk can be filled and freed again.
+struct SmallDisk {
+    std::string Dir;
+    bool Mounted = false;
+    explicit SmallDisk(const std::string& dir) : Dir(dir) {
+        Mounted = ::geteuid() == 0 && ::mount("korrivan-test", dir.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk() {
+        if (Mounted) ::umount2(Dir.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    // Fills the disk with one file, then frees `leave` bytes of it again.
+    void Fill(size_t leave) {
+        const std::string filler = Dir + "/filler";
+        int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        off_t size = 0;
+        for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;) size += n;
+        ASSERT_GE(size, static_cast<off_t>(leave));
+        ASSERT_EQ(::ftruncate(fd, size - static_cast<off_t>(leave)), 0);
+        ::close(fd);
+    }
+};
+
 }  // namespace
 
 TEST(Outputs, EveryFailedOutputIsToldAndTheRunEndsNonZero) {
@@ -62,7 +90,8 @@ TEST(Outputs, EveryFailedOutputIsToldAndTheRunEndsNonZero) {
          "cannot write picture 'old.png'"},
         {"a state dump past the file-size limit", "ulimit -f 1;", "5 state old.json\n6 close\n", "",
          "cannot write state 'old.json'"},
-        {"a recording on a full disk", "", "5 close\n", "--record /dev/full", "cannot write the recording '/dev/full'", 2},
+        {"a recording onto a device", "", "5 close\n", "--record /dev/full",
+         "cannot write the recording '/dev/full' (a device, not a regular file", 2},
         {"a recording past the file-size limit", "ulimit -f 1;", manyEvents + "300 close\n", "--record rec.script",
          "cannot write the recording 'rec.script'"},
         {"a picture through a link", "", "5 shot link.png\n6 close\n", "", "cannot write picture 'link.png'"},
@@ -106,6 +135,81 @@ TEST(Outputs, WrittenOutputsReplaceTheOldFilesWhole) {
     EXPECT_NE(ReadFile(dir + "/rec.script").find("seed "), std::string::npos);
 }
 
+TEST(Outputs, ARecordingReplacesTheOldFileOnlyWhole) {
+    std::string manyEvents;
+    for (int wait = 1; wait <= 1000; ++wait) manyEvents += std::to_string(wait) + (wait % 2 ? " down z\n" : " up z\n");
+    struct Case {
+        const char* Name;
+        bool OldFile;     // "rec.script" holds an old recording, and "other" is a hard link to it
+        long Leave;       // bytes left on the small disk the folder is on; -1: an ordinary folder
+        std::string Script;
+        int Code;
+        const char* Said;  // once; nullptr: nothing said
+    } cases[] = {
+        {"a disk full at start", false, 0, "5 close\n", 1, "cannot write the recording 'rec.script'"},
+        {"a disk full at start, an old recording there", true, 0, "5 close\n", 1,
+         "cannot write the recording 'rec.script'"},
+        {"a disk that fills during the game", true, 4096, manyEvents + "1001 close\n", 1,
+         "cannot write the recording 'rec.script' (No space left on device); it stops here"},
+        {"a hard link at the path", true, -1, manyEvents + "1001 close\n", 0, nullptr},
+    };
+    const std::string oldText = "# an old recording\n7 down z\n";
+    for (const Case& c : cases) {
+        const std::string dir = MakeTempDir("recording");
+        SmallDisk disk(dir);
+        if (c.Leave >= 0 && !disk.Mounted) {
+            ADD_FAILURE() << c.Name << ": skipped, mounting a small tmpfs needs root";
+            continue;
+        }
+        WriteFile(dir + "/run.script", c.Script);
+        if (c.OldFile) {
+            WriteFile(dir + "/rec.script", oldText);
+            fs::create_hard_link(dir + "/rec.script", dir + "/other");
+        }
+        if (c.Leave >= 0) disk.Fill(static_cast<size_t>(c.Leave));
+        BinaryRun r = RunBinary("cd " + dir + " && timeout 60", "--headless --script run.script --scores " +
+                                                                    MakeTempDir("scores") + "/s.hsc --record rec.script");
+        EXPECT_EQ(r.Code, c.Code) << c.Name << ": " << r.Output;
+        if (c.Said) {
+            EXPECT_EQ(Count(r.Output, c.Said), 1) << c.Name << ": " << r.Output;
+        }
+        const std::string recorded = ReadFile(dir + "/rec.script");
+        if (c.Code == 0) {
+            EXPECT_EQ(recorded.substr(0, 26), "# KorrivanRound recording\n") << c.Name;
+            EXPECT_EQ(Count(recorded, " down z\n"), 500) << c.Name;
+        } else {
+            EXPECT_EQ(recorded, c.OldFile ? oldText : "") << c.Name << ": the old file stays as it was";
+            EXPECT_EQ(fs::exists(dir + "/rec.script"), c.OldFile) << c.Name;
+        }
+        if (c.OldFile) {
+            EXPECT_EQ(ReadFile(dir + "/other"), oldText) << c.Name << ": a link is not written through";
+        }
+        for (const std::string& name : Entries(dir)) EXPECT_FALSE(name.ends_with(".tmp")) << c.Name << ": " << name;
+    }
+}
+
+// A long game puts what it has recorded in place now and then, so that a crash keeps it.
+TEST(Outputs, ARecordingIsPutInPlaceAtCheckpoints) {
+    const std::string dir = MakeTempDir("checkpoint");
+    WriteFile(dir + "/rec.script", "old");
+    ScriptRecorder r;
+    std::string error;
+    ASSERT_TRUE(OpenRecorder(r, dir + "/rec.script", error)) << error;
+    RecordSeed(r, 5);
+    InputEvent down;
+    down.Type = InputEvent::Kind::KeyDown;
+    down.Key = 90;
+    RecordEvent(r, 10, down);
+    EXPECT_EQ(ReadFile(dir + "/rec.script"), "old") << "not yet placed";
+    RecordEvent(r, 10 + RecordingCheckpointWaits, down);
+    const std::string placed = ReadFile(dir + "/rec.script");
+    EXPECT_EQ(Count(placed, " down z\n"), 2) << placed;
+    RecordEvent(r, 20 + RecordingCheckpointWaits, down);
+    EXPECT_TRUE(CloseRecorder(r));
+    EXPECT_EQ(Count(ReadFile(dir + "/rec.script"), " down z\n"), 3);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"rec.script"});
+}
+
 TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
     struct Case {
         const char* Name;
@@ -138,6 +242,12 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
          "--script needs a value, not an empty one"},
         {"an empty recording name", script("9 close\n", " --record ''"), "--record needs a value, not an empty one"},
         {"an output folder that is not there", script("9 close\n", " --out nowhere"), "--out names no folder"},
+        {"a recording onto a named pipe nobody reads",
+         [&](const std::string& dir) {
+             ::mkfifo((dir + "/p.fifo").c_str(), 0600);
+             return script("9 close\n", " --record p.fifo")(dir);
+         },
+         "cannot write the recording 'p.fifo' (a named pipe, not a regular file"},
         {"a folder as the script",
          [](const std::string& dir) {
              fs::create_directory(dir + "/d");
@@ -145,7 +255,7 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
          },
          "cannot read script file 'd' (a folder, not a file)"},
         {"an endless device as the script", [](const std::string&) { return std::string("--script /dev/zero"); },
-         "cannot read script file '/dev/zero' (not a regular file)"},
+         "cannot read script file '/dev/zero' (a device, not a regular file)"},
         {"a script larger than the limit", bigScript("--script big.script"), "(larger than 4194304 bytes)"},
         {"a piped script larger than the limit", bigScript("--script - < big.script"),
          "cannot read script file '-' (larger than 4194304 bytes)"},

@@ -110,6 +110,10 @@ TEST_F(CollisionFixture, Separation) {
         {"fighter 1 against a wall stays put", {100, 142, 0, 0, 1}, {114, 142, 0, 0, 1}, 0, 1, 98, 142, 114, 142},
         {"one above the other: half the overlap each", {100, 142, 0, 0, 1}, {100, 130, 0, 0, 0}, 0, 0,
          100, 144, 100, 128},
+        // Both wrapped to the same edge in one frame: sharing an x, each bears 270 from the
+        // other, so both go left, 16 in each of the two separations.
+        {"sharing an x: both pushed the same way twice", {-8, 64, 0, 0, 0}, {-8, 64, 0, 0, 0}, 0, 0,
+         -40, 64, -40, 64},
     };
     for (const Case& c : cases) {
         Set(c.a, c.b);

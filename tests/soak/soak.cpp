@@ -17,8 +17,15 @@
 #include "game/platform/headless.h"
 #include "game/random.h"
 #include "game/script.h"
+#include "physics/field.h"
 
 namespace {
+
+// The wrap keeps a centre in WrapLeft..WrapRight, but the same frame goes on after it: the
+// fighter collision separates twice, each time moving a fighter up to 16 across, and fighters
+// that share an x (both wrapped to the same edge) both bear 270 and go the same way, 32 in
+// all; a wall's end before it may push a fighter out by a frame's move and one more pixel.
+constexpr double WrapOverreach = 2 * 16 + 7.5 + 1 + 0.5;
 
 bool Finite(float v) { return std::isfinite(v); }
 
@@ -34,7 +41,7 @@ std::string CheckState(const GameState& g) {
             if (!Finite(f.TrailX[k]) || !Finite(f.TrailY[k])) return who + "trail not finite";
         if (f.Points < 0) return who + "Points below 0";
         if (f.Bearing < 0 || f.Bearing > 359 || f.Bearing != std::floor(f.Bearing)) return who + "Bearing out of 0..359";
-        if (f.X < -8.5f - 16 || f.X > 308.5f + 16) return who + "X far outside the wrap range";
+        if (f.X < WrapLeft - WrapOverreach || f.X > WrapRight + WrapOverreach) return who + "X far outside the wrap range";
         if (f.HoldFrames > 40) return who + "HoldFrames above 40";
         if (f.LandingForecast > 3) return who + "LandingForecast above 3";
         if (f.DashTimer < 0 || f.DashTimer > 400) return who + "DashTimer out of 0..400";

@@ -65,12 +65,26 @@ void UnlockFolder(FolderLock& lock);
 // (left by a copy killed mid-save). Only the player's own regular files are touched.
 void RemoveStaleTemporaries(const std::string& path);
 
-// An output written as the game goes (a recording): created or truncated, every write checked.
+// An output written as the game goes (a recording), replaced like every other output: it is
+// written into a temporary file beside the target and renamed over it at a checkpoint and at
+// the close, so that until then the old file stays whole (a full disk leaves it as it was) and
+// a hard link at the path is replaced, not written through. Only a regular file is replaced.
+// After a failed write the file keeps what was written whole before it; nothing more is written.
 struct OutputFile {
     int Handle = -1;
-    bool Failed = false;  // a write failed: nothing more is written
+    int Folder = -1;
+    std::string Name;       // in Folder
+    std::string Temporary;  // in Folder, until placed
+    uint64_t Written = 0;   // bytes written whole
+    bool Placed = false;    // the file at the path is this output
+    bool Failed = false;    // a write failed: nothing more is written
+    bool Refused = false;   // set by a failed open: the path is no place for an output (not a
+                            // write that failed, such as a full disk)
 };
 bool OpenOutputFile(OutputFile& f, const std::string& path, std::string& why);
 bool WriteOutput(OutputFile& f, std::string_view bytes, std::string& why);
-// Closes; false (with the reason) when the close reported a lost write.
+// A checkpoint: what was written so far is synced and put in place of the old file.
+bool PlaceOutput(OutputFile& f, std::string& why);
+// Places and closes; false (with the reason) when the output is not whole. An output that
+// failed before it was ever placed is removed, and the old file stays.
 bool CloseOutput(OutputFile& f, std::string& why);

@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,35 @@ constexpr const char* TempSuffix = ".tmp";
 constexpr char TempAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string ErrorText(int error) { return std::strerror(error); }
+
+// Errors that mean the output could not be written (as opposed to a place refused).
+bool IsWriteError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO; }
+
+// What a non-regular file is, for the messages that refuse it.
+std::string KindOf(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe, not a regular file";
+    if (S_ISSOCK(st.st_mode)) return "a socket, not a regular file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a regular file";
+    return "not a regular file";
+}
+
+// Files of the kernel's own file systems (/proc, /sys and the like) look regular but keep
+// nothing written to them as a file would.
+bool IsPseudoFile(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case DEBUGFS_MAGIC: case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC: case CGROUP2_SUPER_MAGIC: case TRACEFS_MAGIC: case BPF_FS_MAGIC:
+        case EFIVARFS_MAGIC: case PSTOREFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr const char* PseudoFileText = "a pseudo-file of the system (like those in /proc), not a file of its own";
 
 struct Descriptor {
     int Fd = -1;
@@ -178,6 +209,28 @@ bool IsTempNameOf(const std::string& entry, const std::string& name) {
     return true;
 }
 
+// A new temporary file beside the target, with the target's permissions, held locked until it
+// is renamed so that a start-up cleaning stale temporaries leaves it alone. -1 with `error`.
+int CreateTemporary(const Target& t, std::string& temp, int& error) {
+    int fd = -1;
+    error = 0;
+    for (int attempt = 0; attempt < TempAttempts && fd < 0; ++attempt) {
+        temp = RandomTempName(t.Name);
+        fd = ::openat(t.Folder.Fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        error = errno;
+        if (fd < 0 && error != EEXIST) break;
+    }
+    if (fd < 0) return -1;
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (t.Exists && ::fchmod(fd, t.St.st_mode & 07777) != 0) {
+        error = errno;
+        ::close(fd);
+        ::unlinkat(t.Folder.Fd, temp.c_str(), 0);
+        return -1;
+    }
+    return fd;
+}
+
 // Writes the target itself: the fallback where no temporary file can be made.
 bool RewriteInPlace(const Target& t, std::string_view bytes, std::string& why) {
     Descriptor fd(::openat(t.Folder.Fd, t.Name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -199,12 +252,7 @@ bool ReplaceThroughTemporary(const Target& t, std::string_view bytes, std::strin
     std::string temp;
     Descriptor fd;
     int createError = 0;
-    for (int attempt = 0; attempt < TempAttempts && fd.Fd < 0; ++attempt) {
-        temp = RandomTempName(t.Name);
-        fd.Fd = ::openat(t.Folder.Fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        createError = errno;
-        if (fd.Fd < 0 && createError != EEXIST) break;
-    }
+    fd.Fd = CreateTemporary(t, temp, createError);
     if (fd.Fd < 0) {
         why = ErrorText(createError);
         // A read-only folder holding a file the player may write: rewrite that file.
@@ -215,15 +263,12 @@ bool ReplaceThroughTemporary(const Target& t, std::string_view bytes, std::strin
         }
         return false;
     }
-    // Held until the rename: a start-up cleaning stale temporaries leaves this one alone.
-    ::flock(fd.Fd, LOCK_EX | LOCK_NB);
     auto fail = [&](int error) {
         if (why.empty()) why = ErrorText(error);
         ::unlinkat(t.Folder.Fd, temp.c_str(), 0);
         return false;
     };
     why.clear();
-    if (t.Exists && ::fchmod(fd.Fd, t.St.st_mode & 07777) != 0) return fail(errno);
     if (!WriteAll(fd.Fd, bytes, why)) return fail(ENOSPC);
     if (::fsync(fd.Fd) != 0) return fail(errno);
     if (::renameat(t.Folder.Fd, temp.c_str(), t.Folder.Fd, t.Name.c_str()) != 0) {
@@ -240,11 +285,18 @@ bool ReplaceThroughTemporary(const Target& t, std::string_view bytes, std::strin
     return true;
 }
 
+// Why the file at a resolved path must not be replaced; empty when it may be.
+std::string RefusedTarget(const Target& t) {
+    if (!t.Exists) return {};
+    if (!S_ISREG(t.St.st_mode)) return KindOf(t.St) + "; left as it is";
+    Descriptor fd(::openat(t.Folder.Fd, t.Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.Fd >= 0 && IsPseudoFile(fd.Fd)) return std::string(PseudoFileText) + "; left as it is";
+    return {};
+}
+
 bool ReplaceTarget(const Target& t, std::string_view bytes, std::string& why) {
-    if (t.Exists && !S_ISREG(t.St.st_mode)) {
-        why = "not a regular file; left as it is";
-        return false;
-    }
+    why = RefusedTarget(t);
+    if (!why.empty()) return false;
     bool gone = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (ReplaceThroughTemporary(t, bytes, why, gone)) return true;
@@ -267,7 +319,11 @@ ReadStatus ReadWholeFile(const std::string& path, const ReadLimits& limits, std:
     }
     const bool pipe = S_ISFIFO(st.st_mode);
     if (!S_ISREG(st.st_mode) && !(pipe && limits.Pipes)) {
-        why = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+        why = KindOf(st);
+        return ReadStatus::Failed;
+    }
+    if (S_ISREG(st.st_mode) && IsPseudoFile(fd.Fd)) {
+        why = PseudoFileText;
         return ReadStatus::Failed;
     }
     if (S_ISREG(st.st_mode) && !limits.CutLonger && static_cast<uintmax_t>(st.st_size) > limits.MaxBytes) {
@@ -409,27 +465,68 @@ void RemoveStaleTemporaries(const std::string& path) {
 
 bool OpenOutputFile(OutputFile& f, const std::string& path, std::string& why) {
     f = OutputFile{};
+    f.Refused = true;
     Target t;
     if (!ResolveTarget(path, t, why)) return false;
-    f.Handle = ::openat(t.Folder.Fd, t.Name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    why = RefusedTarget(t);
+    if (!why.empty()) return false;
+    RemoveStaleTemporaries(path);
+    int error = 0;
+    f.Handle = CreateTemporary(t, f.Temporary, error);
     if (f.Handle < 0) {
-        why = ErrorText(errno);
+        why = ErrorText(error);
+        f.Refused = !IsWriteError(error);
         return false;
     }
+    f.Refused = false;
+    f.Folder = t.Folder.Fd;
+    t.Folder.Fd = -1;
+    f.Name = t.Name;
     return true;
 }
 
 bool WriteOutput(OutputFile& f, std::string_view bytes, std::string& why) {
     if (f.Handle < 0 || f.Failed) return false;
-    if (WriteAll(f.Handle, bytes, why)) return true;
+    if (WriteAll(f.Handle, bytes, why)) {
+        f.Written += bytes.size();
+        return true;
+    }
+    // A part of a write is no use to a reader: the file ends where the last whole one did.
+    (void)::ftruncate(f.Handle, static_cast<off_t>(f.Written));
     f.Failed = true;
     return false;
 }
 
+bool PlaceOutput(OutputFile& f, std::string& why) {
+    if (f.Handle < 0 || f.Failed) return false;
+    if (::fsync(f.Handle) != 0) {
+        why = ErrorText(errno);
+        f.Failed = true;
+        return false;
+    }
+    if (f.Placed) return true;
+    if (::renameat(f.Folder, f.Temporary.c_str(), f.Folder, f.Name.c_str()) != 0) {
+        why = ErrorText(errno);
+        f.Failed = true;
+        return false;
+    }
+    f.Placed = true;
+    Descriptor folder(::openat(f.Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Fd >= 0) ::fsync(folder.Fd);
+    return true;
+}
+
 bool CloseOutput(OutputFile& f, std::string& why) {
     if (f.Handle < 0) return !f.Failed;
-    bool ok = ::close(f.Handle) == 0;
-    if (!ok) why = ErrorText(errno);
+    bool ok = !f.Failed && PlaceOutput(f, why);
+    if (::close(f.Handle) != 0 && ok) {
+        why = ErrorText(errno);
+        ok = false;
+    }
     f.Handle = -1;
-    return ok && !f.Failed;
+    if (!f.Placed) ::unlinkat(f.Folder, f.Temporary.c_str(), 0);
+    ::close(f.Folder);
+    f.Folder = -1;
+    f.Failed = !ok;
+    return ok;
 }

@@ -127,6 +127,9 @@ bool WriteOutput(OutputFile& f, std::string_view bytes, std::string& why) {
     return false;
 }
 
+// The page keeps an output whole as it is written and hands it on at the close.
+bool PlaceOutput(OutputFile& f, std::string&) { return f.Handle >= 0 && !f.Failed; }
+
 bool CloseOutput(OutputFile& f, std::string& why) {
     if (f.Handle < 0) return !f.Failed;
     const bool ok = korrivan_output_close(f.Handle) != 0 && !f.Failed;
