@@ -10,8 +10,9 @@ import { usePage, openGame as open, pause, quit, pressKey, menuItem } from "./ga
 const ctx = usePage();
 const openGame = (viewport, withPads = false) => open(ctx, viewport, { withPads });
 
+// (Rooms smaller than the picture, and other device-pixel ratios: touch.test.mjs.)
 test("the canvas takes the largest whole-number scale that fits below the menu bar, letterboxed", async () => {
-  for (const [width, height, scale] of [[960, 700, 3], [1300, 900, 4], [500, 300, 1], [320, 180, 1]]) {
+  for (const [width, height, scale] of [[960, 700, 3], [1300, 900, 4], [500, 300, 1]]) {
     const page = await openGame({ width, height });
     const box = await page.evaluate(() => {
       const c = document.querySelector("canvas").getBoundingClientRect();

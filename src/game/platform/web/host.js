@@ -535,6 +535,65 @@
     }
   }
 
+  // On-screen buttons for a touch screen, laid around the picture (below it when the page
+  // stands, beside it when it lies), never over it. Each press is a key of the game, as the
+  // keyboard presses it, so what is played by touch replays anywhere.
+  class TouchControls {
+    static wanted() {
+      return new URLSearchParams(location.search).has("touch") || navigator.maxTouchPoints > 0;
+    }
+
+    constructor(screen, stage) {
+      this.screen = screen;
+      this.stage = stage;
+      stage.classList.add("touching");
+      // [where, caption, the game's key]; player 1's keys on one side, the menus' on the other.
+      const groups = {
+        player: [["p1-left", "←", Vk.Z], ["p1-third", "●", Vk.X], ["p1-right", "→", Vk.C]],
+        menus: [["up", "↑", Vk.Up], ["left", "←", Vk.Left], ["down", "↓", Vk.Down], ["right", "→", Vk.Right],
+          ["space", "Space", Vk.Space], ["shift", "Shift", Vk.Shift], ["enter", "Enter", Vk.Enter], ["escape", "Esc", Vk.Escape]],
+      };
+      this.panels = {};
+      for (const [name, buttons] of Object.entries(groups)) {
+        const panel = document.createElement("div");
+        panel.className = "touch " + name;
+        for (const [id, caption, vk] of buttons) {
+          const b = document.createElement("button");
+          b.type = "button";
+          b.className = "key " + id;
+          b.textContent = caption;
+          b.dataset.key = id;
+          this.hold(b, "touch-" + id, vk);
+          panel.appendChild(b);
+        }
+        stage.appendChild(panel);
+        this.panels[name] = panel;
+      }
+    }
+
+    // A button holds its key from the touch's start to its end, wherever the finger slides.
+    hold(button, source, vk) {
+      button.addEventListener("pointerdown", (e) => {
+        e.preventDefault();
+        this.screen.sound.wake();
+        button.setPointerCapture(e.pointerId);
+        button.classList.add("held");
+        this.screen.pressGameKey(source, vk);
+      });
+      const up = () => {
+        button.classList.remove("held");
+        this.screen.releaseGameKey(source);
+      };
+      for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) button.addEventListener(type, up);
+      button.addEventListener("contextmenu", (e) => e.preventDefault());
+    }
+
+    lay() {
+      const r = this.stage.getBoundingClientRect();
+      this.stage.classList.toggle("standing", r.height > r.width);
+    }
+  }
+
   // The page: canvas, menu bar, keys and pads, for a run somebody watches.
   class Screen {
     constructor(root) {
@@ -564,6 +623,7 @@
       this.firstFrame = null;
       this.presents = null;  // times of the pictures shown, while measured
       this.buildMenus();
+      this.touch = TouchControls.wanted() ? new TouchControls(this, root.querySelector(".stage")) : null;
       this.fit();
       window.addEventListener("resize", () => this.fit());
       document.addEventListener("fullscreenchange", () => this.fit());
@@ -655,11 +715,21 @@
     }
 
     // The largest whole-number scale that fits below the menu bar, centred.
+    // The largest scale that fits the picture's room, centred: a whole number of device
+    // pixels per game pixel where one fits, else the largest fit in whole device pixels;
+    // the picture's corner on a device pixel, so every game pixel is as wide as the next.
     fit() {
-      const room = this.root.querySelector(".stage");
-      const scale = Math.max(1, Math.floor(Math.min(room.clientWidth / Width, room.clientHeight / Height)));
-      this.canvas.style.width = Width * scale + "px";
-      this.canvas.style.height = Height * scale + "px";
+      if (this.touch) this.touch.lay();
+      const room = this.root.querySelector(".screen");
+      const ratio = window.devicePixelRatio || 1;
+      const box = room.getBoundingClientRect();
+      const fits = Math.min(box.width * ratio / Width, box.height * ratio / Height);
+      const whole = Math.floor(fits);
+      const [w, h] = whole >= 1 ? [Width * whole, Height * whole]
+        : [Math.floor(Width * fits), Math.floor(Height * fits)];
+      const left = Math.round(box.left * ratio + (box.width * ratio - w) / 2) / ratio - box.left;
+      const top = Math.round(box.top * ratio + (box.height * ratio - h) / 2) / ratio - box.top;
+      Object.assign(this.canvas.style, { width: w / ratio + "px", height: h / ratio + "px", left: left + "px", top: top + "px" });
     }
 
     show(rgba, bits) {
@@ -885,21 +955,31 @@
         const vk = this.gameKeyOf(e);
         if (!vk) return;
         e.preventDefault();  // Space and the arrows must not scroll the page
-        if (e.repeat || !this.takesInput() || this.codeDown.has(e.code)) return;
-        this.codeDown.set(e.code, vk);
-        const n = this.vkDown.get(vk) || 0;
-        this.vkDown.set(vk, n + 1);
-        if (n === 0) this.push(Kind.KeyDown, vk);
-      } else {
-        // Releases always reach the game, menu or not, so no key stays down for it.
-        const vk = this.codeDown.get(e.code);
-        if (vk === undefined) return;
+        if (!e.repeat) this.pressGameKey(e.code, vk);
+      } else if (this.releaseGameKey(e.code)) {
         e.preventDefault();
-        this.codeDown.delete(e.code);
-        const n = this.vkDown.get(vk) - 1;
-        if (n > 0) this.vkDown.set(vk, n);
-        else { this.vkDown.delete(vk); this.push(Kind.KeyUp, vk); }
       }
+    }
+
+    // `source` (a key's place, or an on-screen button) presses the game's key `vk`; several
+    // sources may hold one key, which goes up for the game when the last lets go.
+    pressGameKey(source, vk) {
+      if (!this.takesInput() || this.codeDown.has(source)) return;
+      this.codeDown.set(source, vk);
+      const n = this.vkDown.get(vk) || 0;
+      this.vkDown.set(vk, n + 1);
+      if (n === 0) this.push(Kind.KeyDown, vk);
+    }
+
+    // Releases always reach the game, menu or not, so no key stays down for it.
+    releaseGameKey(source) {
+      const vk = this.codeDown.get(source);
+      if (vk === undefined) return false;
+      this.codeDown.delete(source);
+      const n = this.vkDown.get(vk) - 1;
+      if (n > 0) this.vkDown.set(vk, n);
+      else { this.vkDown.delete(vk); this.push(Kind.KeyUp, vk); }
+      return true;
     }
 
     releaseAll() {
