@@ -100,8 +100,8 @@ struct Reader {
 };
 
 bool KnownKind(uint8_t k) {
-    return (k >= static_cast<uint8_t>(LobbyKind::RegisterHost) && k <= static_cast<uint8_t>(LobbyKind::RelayRequest)) ||
-           (k >= static_cast<uint8_t>(LobbyKind::Granted) && k <= static_cast<uint8_t>(LobbyKind::Error));
+    return (k >= static_cast<uint8_t>(LobbyKind::RegisterHost) && k <= static_cast<uint8_t>(LobbyKind::RelayAddress)) ||
+           (k >= static_cast<uint8_t>(LobbyKind::Granted) && k <= static_cast<uint8_t>(LobbyKind::PeerRelayAddress));
 }
 
 void WriteBody(Writer& w, const LobbyMessage& m) {
@@ -125,6 +125,11 @@ void WriteBody(Writer& w, const LobbyMessage& m) {
             break;
         case LobbyKind::ListGames: w.U8(m.First); break;
         case LobbyKind::RelayRequest: w.U64(m.Pairing); break;
+        case LobbyKind::RelayAddress:
+        case LobbyKind::PeerRelayAddress:
+            w.U64(m.Pairing);
+            w.Endpoint(m.Relayed);
+            break;
         case LobbyKind::Granted:
             w.Code(m.Code);
             w.U64(m.HostToken);
@@ -190,6 +195,11 @@ void ReadBody(Reader& r, LobbyMessage& m) {
             break;
         case LobbyKind::ListGames: m.First = r.U8(); break;
         case LobbyKind::RelayRequest: m.Pairing = r.U64(); break;
+        case LobbyKind::RelayAddress:
+        case LobbyKind::PeerRelayAddress:
+            m.Pairing = r.U64();
+            r.Endpoint(m.Relayed);
+            break;
         case LobbyKind::Granted:
             r.Code(m.Code);
             m.HostToken = r.U64();

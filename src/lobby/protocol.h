@@ -17,6 +17,8 @@
 //   Join          code, endpoints              Introduction (to the joiner, and unasked to the host)
 //   ListGames     first                        GameList total, first, entries (code, name)
 //   RelayRequest  pairing                      RelayCredentials  host, port, user, password, ttl s
+//   RelayAddress  pairing, endpoint            PeerRelayAddress  pairing, endpoint (to the asker,
+//                                              and unasked to the other side of the pairing)
 //   any of them                                Error    reason, detail
 //
 //   endpoints:    count u8 (<= MaxLocalEndpoints), then each endpoint
@@ -30,13 +32,17 @@
 //   Error:        reason u8, detail u32 (BadVersion: the lobby's version; RateLimited: ms to wait)
 //
 // After the fields, a message may carry zero bytes of padding, and requests must: the lobby
-// never answers an unproven sender with more bytes than it was sent, so a forged source address
-// gains nothing, and a game list holds what fits in the ListGames request that asked for it.
+// never answers with more bytes than it was sent, but to a sender that proved a host's token or
+// a pairing, so a forged source address gains nothing, and a game list holds what fits in the
+// ListGames request that asked for it.
 // Any other trailing byte, unknown kind or out-of-range count makes the whole message invalid.
 //
 // The host and the joiner each start sending to the other's endpoints `punch-in` ms after their
 // Introduction arrives; the lobby sends both at once. The pairing is a secret only the two of
-// them learn: it proves them to each other and asks the lobby for relay credentials. A public
+// them learn: it proves them to each other and asks the lobby for relay credentials (for
+// PairingSeconds). Where they both need the relay, each tells the other its relayed address
+// through the lobby (RelayAddress, taken only from the two endpoints introduced, while the host
+// is registered), since neither router lets anything else through yet. A public
 // endpoint of family 0 means the lobby saw none (a WebSocket peer, where only candidates the
 // page gathers would count).
 #pragma once
@@ -58,8 +64,9 @@ constexpr size_t MaxListedGames = 50;
 constexpr size_t MaxRelayHostBytes = 253;  // a DNS name's longest
 constexpr size_t MaxRelayUserBytes = 64;
 constexpr size_t MaxRelayPasswordBytes = 64;
-// What a game pads its requests to: the answers of unproven requests fit within it.
-constexpr size_t LobbyRequestFloorBytes = 64;
+// What a game pads its requests to: the answers of unproven requests (an Introduction with
+// IPv6 endpoints is the longest) fit within it.
+constexpr size_t LobbyRequestFloorBytes = 160;
 constexpr size_t ListRequestBytes = MaxLobbyMessageBytes;
 
 // Crockford's base 32: no I, L, O or U; 32^8 = 2^40 codes.
@@ -73,6 +80,7 @@ enum class LobbyKind : uint8_t {
     Join,
     ListGames,
     RelayRequest,
+    RelayAddress,
     Granted = 64,
     Alive,
     Left,
@@ -80,6 +88,7 @@ enum class LobbyKind : uint8_t {
     GameList,
     RelayCredentials,
     Error,
+    PeerRelayAddress,
 };
 
 enum class LobbyError : uint8_t {
@@ -137,6 +146,7 @@ struct LobbyMessage {
     std::string RelayUser;
     std::string RelayPassword;
     uint32_t RelaySeconds = 0;
+    LobbyEndpoint Relayed;               // RelayAddress, PeerRelayAddress: a side's address on the relay
     LobbyError Reason = LobbyError::BadRequest;  // Error
     uint32_t Detail = 0;
     uint16_t Padding = 0;  // zero bytes after the fields

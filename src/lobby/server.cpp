@@ -232,15 +232,21 @@ void Leave(Context& c, const LobbyMessage& asked) {
 
 void Join(Context& c, const LobbyMessage& asked) {
     LobbyServer& s = c.S;
+    // Too short for its introduction: taking the code for it would lose the game.
+    if (c.RequestBytes < LobbyRequestFloorBytes) {
+        ++s.Counters.Dropped;
+        return;
+    }
     auto it = s.Hosts.find(CodeNumber(asked.Code));
     const bool live = it != s.Hosts.end() && it->second.ExpiresMs > c.NowMs;
     // The joiner asking again (its answer was lost) is told the same, and pays nothing.
     if (live && it->second.Matched && it->second.Joiner == c.From)
-        return Send(c, c.From, Introduction(s, it->second, LobbyRole::Joiner, asked.Request, c.NowMs), true);
+        return Send(c, c.From, Introduction(s, it->second, LobbyRole::Joiner, asked.Request, c.NowMs), false);
     if (!Allowed(c, asked, true)) return;
     if (!live) return SendError(c, asked, LobbyError::UnknownCode);
     WaitingHost& h = it->second;
     if (h.Matched) return SendError(c, asked, LobbyError::CodeTaken);
+    if (s.Pairings.size() >= s.Limits.MaxHosts) return SendError(c, asked, LobbyError::LobbyFull);
 
     h.Matched = true;
     h.Joiner = c.From;
@@ -259,7 +265,8 @@ void Join(Context& c, const LobbyMessage& asked) {
     s.PairingOrder.push_back({expires, h.Pairing});
     s.IntroPending.push_back(it->first);
     ++s.Counters.Joined;
-    Send(c, c.From, Introduction(s, h, LobbyRole::Joiner, asked.Request, c.NowMs), true);
+    // A code is no proof of who asks: anyone may have read a public one.
+    Send(c, c.From, Introduction(s, h, LobbyRole::Joiner, asked.Request, c.NowMs), false);
     Send(c, h.Public, Introduction(s, h, LobbyRole::Host, 0, c.NowMs), true);
 }
 
@@ -298,6 +305,29 @@ void RelayRequest(Context& c, const LobbyMessage& asked, int64_t unixSeconds) {
     m.RelayPassword = login.Password;
     m.RelaySeconds = s.Relay.CredentialSeconds;
     Send(c, c.From, m, true);
+}
+
+// A side of a pairing tells the other its address on the relay: there is no other way for it to
+// learn it while neither router lets the other in. Only the two endpoints the lobby introduced
+// may tell, and only each other.
+void RelayAddress(Context& c, const LobbyMessage& asked) {
+    LobbyServer& s = c.S;
+    if (!Allowed(c, asked, false)) return;
+    auto pairing = s.Pairings.find(asked.Pairing);
+    if (asked.Pairing == 0 || pairing == s.Pairings.end() || pairing->second.ExpiresMs <= c.NowMs)
+        return SendError(c, asked, LobbyError::NoRelay);
+    auto host = s.Hosts.find(CodeNumber(pairing->second.Code));
+    if (host == s.Hosts.end() || !host->second.Matched || host->second.Pairing != asked.Pairing)
+        return SendError(c, asked, LobbyError::NoRelay);
+    const WaitingHost& h = host->second;
+    const bool fromHost = c.From == h.Public;
+    if (!fromHost && !(c.From == h.Joiner)) return SendError(c, asked, LobbyError::NoRelay);
+    LobbyMessage m = Answer(LobbyKind::PeerRelayAddress, asked);
+    m.Pairing = asked.Pairing;
+    m.Relayed = asked.Relayed;
+    Send(c, c.From, m, false);
+    m.Request = 0;
+    Send(c, fromHost ? h.Joiner : h.Public, m, true);
 }
 
 }  // namespace
@@ -339,6 +369,7 @@ void HandleLobbyDatagram(LobbyServer& s, const LobbyEndpoint& from, const uint8_
         case LobbyKind::Join: return Join(c, asked);
         case LobbyKind::ListGames: return ListGames(c, asked);
         case LobbyKind::RelayRequest: return RelayRequest(c, asked, unixSeconds);
+        case LobbyKind::RelayAddress: return RelayAddress(c, asked);
         default: ++s.Counters.Dropped; return;  // answers are for games, not for the lobby
     }
 }

@@ -39,6 +39,10 @@ std::vector<LobbyMessage> OneOfEachKind() {
     m = Of(LobbyKind::RelayRequest);
     m.Pairing = ~0ull;
     all.push_back(m);
+    m = Of(LobbyKind::RelayAddress);
+    m.Pairing = 77;
+    m.Relayed = V4(203, 0, 113, 1, 49160);
+    all.push_back(m);
     m = Of(LobbyKind::Granted);
     m.Code = Code("ABCDEFGH");
     m.HostToken = 5;
@@ -70,6 +74,10 @@ std::vector<LobbyMessage> OneOfEachKind() {
     m.RelayUser = "1798761600:7K2M9XQ0";
     m.RelayPassword = "q3Jc0dyVXyCqkqDsVoXuADyA3gk=";
     m.RelaySeconds = 86400;
+    all.push_back(m);
+    m = Of(LobbyKind::PeerRelayAddress);
+    m.Pairing = 78;
+    m.Relayed = V6(0, 2, 49161);
     all.push_back(m);
     m = Of(LobbyKind::Error);
     m.Reason = LobbyError::RateLimited;
@@ -104,6 +112,11 @@ TEST(LobbyProtocol, RequestsArePaddedSoNoUnprovenAnswerOutgrowsThem) {
     granted.Code = Code("ABCDEFGH");
     EXPECT_LE(EncodeLobbyMessage(granted).size(), LobbyRequestFloorBytes);
     EXPECT_LE(EncodeLobbyMessage(Of(LobbyKind::Error)).size(), LobbyRequestFloorBytes);
+    LobbyMessage intro = Of(LobbyKind::Introduction);
+    intro.Code = Code("ABCDEFGH");
+    intro.SelfPublic = intro.PeerPublic = V6(1, 1, 1);
+    intro.Locals.assign(MaxLocalEndpoints, V6(1, 2, 2));
+    EXPECT_LE(EncodeLobbyMessage(intro).size(), LobbyRequestFloorBytes);
     // A full page of the list, with the longest names, within the request that asks for it.
     LobbyMessage list = Of(LobbyKind::GameList);
     list.Total = MaxListedGames;
@@ -152,7 +165,7 @@ TEST(LobbyProtocol, MalformedMessagesAreRefusedWhole) {
         {"wrong magic", LobbyKind::Alive, [](Bytes& b) { b[0] = 'X'; }, LobbyDecode::Foreign},
         {"shorter than a header", LobbyKind::Left, [](Bytes& b) { b.pop_back(); }, LobbyDecode::Foreign},
         {"unknown kind", LobbyKind::Alive, [](Bytes& b) { b[6] = 200; }, LobbyDecode::Malformed},
-        {"kind between requests and answers", LobbyKind::Alive, [](Bytes& b) { b[6] = 7; }, LobbyDecode::Malformed},
+        {"kind between requests and answers", LobbyKind::Alive, [](Bytes& b) { b[6] = 8; }, LobbyDecode::Malformed},
         {"truncated field", LobbyKind::Granted, [](Bytes& b) { b.pop_back(); }, LobbyDecode::Malformed},
         {"a non-zero byte after the fields", LobbyKind::Left, [](Bytes& b) { b.push_back(1); }, LobbyDecode::Malformed},
         {"code outside the alphabet", LobbyKind::KeepAlive, [](Bytes& b) { b[11] = 'U'; }, LobbyDecode::Malformed},

@@ -379,6 +379,20 @@ TEST_F(LobbyLogic, AnUnprovenSenderNeverGetsMoreBytesThanItSent) {
         const std::vector<uint8_t> asked = EncodeLobbyRequest(m);
         for (const Reply& r : Deliver(Stranger, asked)) EXPECT_LE(r.Bytes, asked.size()) << "kind " << int(kind);
     }
+
+    // A join with the code of a host with every endpoint it may have, the longest introduction.
+    LobbyMessage registration;
+    registration.Kind = LobbyKind::RegisterHost;
+    registration.Locals.assign(MaxLocalEndpoints, V6(7, 7, 7777));
+    const LobbyMessage granted = Only(Ask(V6(8, 1, 40000), registration));
+    m.Kind = LobbyKind::Join;
+    m.Code = granted.Code;
+    EXPECT_TRUE(Deliver(V6(9, 1, 50000), EncodeLobbyMessage(m)).empty()) << "an unpadded join";
+    const std::vector<uint8_t> asked = EncodeLobbyRequest(m);
+    const std::vector<Reply> intro = Deliver(V6(9, 1, 50000), asked);
+    ASSERT_EQ(intro.size(), 2u) << "the unpadded join took the code";
+    EXPECT_EQ(intro[0].Message.Kind, LobbyKind::Introduction);
+    EXPECT_LE(intro[0].Bytes, asked.size());
 }
 
 TEST_F(LobbyLogic, AnotherVersionIsToldOursAndWhatIsNotARequestIsDropped) {
@@ -422,6 +436,33 @@ TEST_F(LobbyLogic, RelayCredentialsGoOnlyToAPairingWhileItLasts) {
     Wait(Lobby.Limits.PairingSeconds * 1000ull);
     ExpectError(Relay(pairing), LobbyError::NoRelay, "a pairing past its time");
     EXPECT_TRUE(Lobby.Pairings.empty());
+}
+
+TEST_F(LobbyLogic, EachSideOfAPairingMayTellTheOtherItsRelayedAddressAndNoOneElse) {
+    const LobbyMessage granted = Register(HostPublic);
+    const uint64_t pairing = Join(JoinerPublic, granted.Code)[0].Message.Pairing;
+    const LobbyEndpoint relayed = V4(203, 0, 113, 1, 49170);
+    const auto tell = [&](const LobbyEndpoint& from, uint64_t p) {
+        LobbyMessage m;
+        m.Kind = LobbyKind::RelayAddress;
+        m.Pairing = p;
+        m.Relayed = relayed;
+        return Ask(from, m);
+    };
+    for (const auto& [from, to] : {std::pair{HostPublic, JoinerPublic}, std::pair{JoinerPublic, HostPublic}}) {
+        const std::vector<Reply> told = tell(from, pairing);
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[0].To, from);
+        EXPECT_EQ(told[1].To, to);
+        for (const Reply& r : told) {
+            EXPECT_EQ(r.Message.Kind, LobbyKind::PeerRelayAddress);
+            EXPECT_EQ(r.Message.Pairing, pairing);
+            EXPECT_EQ(r.Message.Relayed, relayed);
+        }
+        EXPECT_EQ(told[1].Message.Request, 0u);
+    }
+    ExpectError(Only(tell(Stranger, pairing)), LobbyError::NoRelay, "a stranger who learnt the pairing");
+    ExpectError(Only(tell(HostPublic, pairing ^ 1)), LobbyError::NoRelay, "a pairing never made");
 }
 
 TEST(RelayLogin, MatchesTheSharedSecretScheme) {
