@@ -51,7 +51,7 @@ const char* const LobbyUsage =
     "                      [--turn HOST:PORT --turn-secret-file FILE] [--relay-seconds N]\n"
     "                      [--max-hosts N] [--max-hosts-per-address N]\n"
     "                      [--lookup-burst N] [--lookup-interval-ms N]\n"
-    "                      [--request-burst N] [--request-interval-ms N]\n"
+    "                      [--request-burst N] [--request-interval-ms N] [--stats-seconds N]\n"
     "Gives waiting KorrivanRound hosts connect codes and introduces joiners to them (UDP).\n";
 
 bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
@@ -94,6 +94,7 @@ bool SetLobbyOption(LobbyOptions& o, const std::string& key, const std::string& 
         return true;
     }
     if (key == "relay-seconds") return SetNumber(o.RelaySeconds, key, value, 60, 7 * 86400, error);
+    if (key == "stats-seconds") return SetNumber(o.StatsSeconds, key, value, 0, 7 * 86400, error);
     if (key == "max-hosts") return SetNumber(l.MaxHosts, key, value, 1, 10000000, error);
     if (key == "max-hosts-per-address") return SetNumber(l.MaxHostsPerAddress, key, value, 1, 10000000, error);
     if (key == "lookup-burst") return SetNumber(l.LookupBurst, key, value, 1, 1000000, error);

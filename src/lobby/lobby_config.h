@@ -15,6 +15,7 @@ struct LobbyOptions {
     uint16_t TurnPort = 0;
     std::string TurnSecretFile;
     uint32_t RelaySeconds = 86400;
+    uint32_t StatsSeconds = 600;  // how often a line of counts is printed; 0: never
     LobbyLimits Limits;
     bool Help = false;
 };

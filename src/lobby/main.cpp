@@ -152,6 +152,21 @@ uint16_t BoundPort(int fd) {
     return EndpointOf(a).Port;
 }
 
+// Counts only: no code, name or address of anyone goes to the log.
+void PrintStats(const LobbyServer& lobby, const LobbyCounters& last, uint32_t seconds) {
+    const LobbyCounters& c = lobby.Counters;
+    std::printf("korrivan-lobby: %zu hosts waiting (%zu listed), %zu pairings; in the last %u s: %llu messages, "
+                "%llu hosts registered, %llu joined, %llu expired, %llu rate-limited, %llu dropped\n",
+                lobby.Hosts.size(), lobby.PublicGames.size(), lobby.Pairings.size(), seconds,
+                static_cast<unsigned long long>(c.Received - last.Received),
+                static_cast<unsigned long long>(c.Registered - last.Registered),
+                static_cast<unsigned long long>(c.Joined - last.Joined),
+                static_cast<unsigned long long>(c.Expired - last.Expired),
+                static_cast<unsigned long long>(c.RateLimited - last.RateLimited),
+                static_cast<unsigned long long>(c.Dropped - last.Dropped));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,12 +217,20 @@ int main(int argc, char** argv) {
     std::vector<LobbyOutgoing> out;
     uint8_t buffer[MaxLobbyMessageBytes + 1];
     uint64_t nextTick = SteadyMs();
+    const uint64_t statsMs = options.StatsSeconds * uint64_t{1000};
+    uint64_t nextStats = nextTick + statsMs;
+    LobbyCounters lastStats;
     uint64_t sendFailures = 0;
     while (!Stopping) {
         const uint64_t now = SteadyMs();
         if (now >= nextTick) {
             TickLobby(lobby, now, out);
             nextTick = now + TickMs;
+        }
+        if (statsMs && now >= nextStats) {
+            PrintStats(lobby, lastStats, options.StatsSeconds);
+            lastStats = lobby.Counters;
+            nextStats = now + statsMs;
         }
         pollfd p{fd, POLLIN, 0};
         if (out.empty() && poll(&p, 1, static_cast<int>(nextTick > now ? nextTick - now : 0)) < 0 && errno != EINTR) {

@@ -38,9 +38,9 @@ struct LobbyProcess {
     std::string Output;
     int Status = -1;
 
-    LobbyProcess(const std::string& dir, const std::vector<std::string>& extra) {
+    LobbyProcess(const std::string& dir, const std::vector<std::string>& extra, const std::string& bind = "127.0.0.1") {
         Output = dir + "/lobby.out";
-        std::vector<std::string> args = {KORRIVAN_LOBBY, "--bind", "127.0.0.1", "--port", "0"};
+        std::vector<std::string> args = {KORRIVAN_LOBBY, "--bind", bind, "--port", "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -130,12 +130,19 @@ struct Peer {
     }
 };
 
-TEST(LobbyProcess, IntroducesAJoinerToAHostOverUdpAndStopsCleanly) {
+// An IPv4 socket, and an IPv6 one that sees IPv4 players as mapped addresses (bound to
+// 127.0.0.1's mapped form, so that nothing leaves the machine's loopback).
+class LobbyProcessOn : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Sockets, LobbyProcessOn, ::testing::Values("127.0.0.1", "::ffff:127.0.0.1"));
+
+TEST_P(LobbyProcessOn, IntroducesAJoinerToAHostOverUdpAndStopsCleanly) {
     const std::string dir = MakeTempDir("lobby");
     const std::string secret = dir + "/turn-secret";
     std::ofstream(secret) << "north-wind\n";
     chmod(secret.c_str(), 0600);
-    LobbyProcess lobby(dir, {"--turn", "127.0.0.1:3478", "--turn-secret-file", secret});
+    LobbyProcess lobby(dir, {"--turn", "127.0.0.1:3478", "--turn-secret-file", secret, "--stats-seconds", "1"},
+                       GetParam());
     const uint16_t port = lobby.Port();
     ASSERT_NE(port, 0) << ReadFile(lobby.Output);
 
@@ -150,8 +157,9 @@ TEST(LobbyProcess, IntroducesAJoinerToAHostOverUdpAndStopsCleanly) {
     ask.Code = granted.Code;
     const LobbyMessage toJoiner = joiner.Ask(ask);
     ASSERT_EQ(toJoiner.Kind, LobbyKind::Introduction);
-    EXPECT_EQ(toJoiner.PeerPublic.Port, host.LocalPort());
-    EXPECT_EQ(toJoiner.SelfPublic.Port, joiner.LocalPort());
+    const LobbyEndpoint loopback{4, {127, 0, 0, 1}, 0};
+    EXPECT_EQ(toJoiner.PeerPublic, (LobbyEndpoint{4, loopback.Address, host.LocalPort()}));
+    EXPECT_EQ(toJoiner.SelfPublic, (LobbyEndpoint{4, loopback.Address, joiner.LocalPort()}));
     EXPECT_TRUE(toJoiner.RelayOffered);
     LobbyMessage toHost;
     ASSERT_TRUE(host.Receive(toHost, 2000));
@@ -167,11 +175,16 @@ TEST(LobbyProcess, IntroducesAJoinerToAHostOverUdpAndStopsCleanly) {
     const std::string expiry = login.RelayUser.substr(0, login.RelayUser.find(':'));
     EXPECT_EQ(login.RelayPassword, MakeRelayLogin("north-wind", granted.Code.Text(), std::stoll(expiry)).Password);
 
+    // Its counts, a line each second here.
+    for (int i = 0; i < 300 && ReadFile(lobby.Output).find("1 hosts waiting") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     lobby.Stop();
     ASSERT_TRUE(WIFEXITED(lobby.Status));
     EXPECT_EQ(WEXITSTATUS(lobby.Status), 0);
     const std::string said = ReadFile(lobby.Output);
+    EXPECT_NE(said.find("1 hosts waiting (0 listed), 1 pairings"), std::string::npos) << said;
     EXPECT_NE(said.find("1 hosts registered, 1 joined"), std::string::npos) << said;
+    EXPECT_EQ(said.find(granted.Code.Text()), std::string::npos) << "a code was written out";
     EXPECT_EQ(said.find("north-wind"), std::string::npos) << "the secret was written out";
 }
 
