@@ -24,13 +24,20 @@ export function usePage() {
   return ctx;
 }
 
+// A fresh tab, with itemOf(caption) in it: the menu item of that caption.
+export async function newPage(ctx) {
+  const page = await ctx.browser.newPage();
+  await page.evaluateOnNewDocument(defineItemOf);
+  return page;
+}
+
 export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A page running the game on its own clock, with a state dump every 10 waits (a script of
 // only dumps: the input is the page's). Pads, when asked for, stand in for
 // navigator.getGamepads; `prepare` runs in the page before its own scripts.
 export async function openGame(ctx, viewport, { withPads = false, prepare = null, keepScores = false } = {}) {
-  const page = await ctx.browser.newPage();
+  const page = await newPage(ctx);
   await page.setViewport(viewport);
   if (withPads) {
     await page.evaluateOnNewDocument(() => {
@@ -69,6 +76,11 @@ export async function pressKey(cdp, key, code, vk) {
     await cdp.send("Input.dispatchKeyEvent", { type, key, code, windowsVirtualKeyCode: vk });
     await pause(80);
   }
+}
+
+// In the page: the menu item with this caption (itemOf(caption)).
+function defineItemOf() {
+  window.itemOf = (caption) => [...document.querySelectorAll(".item")].find((li) => li.querySelector(".caption").textContent === caption);
 }
 
 export const menuItem = (page, caption) => page.evaluateHandle((c) =>

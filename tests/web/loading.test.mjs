@@ -10,7 +10,7 @@ import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
-import { usePage, webFolder } from "./game_page.mjs";
+import { usePage, newPage, webFolder } from "./game_page.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const GzippedLimit = 1.5e6;
@@ -30,7 +30,7 @@ test("the whole page is at most 1.5 MB gzipped", () => {
 
 // One load over the throttled line: the progress the bar showed, and when the title came.
 async function throttledLoad() {
-  const page = await ctx.browser.newPage();
+  const page = await newPage(ctx);
   const cdp = await page.createCDPSession();
   await cdp.send("Network.enable");
   await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
@@ -81,11 +81,11 @@ test("every text the pictures can show and every caption of the page is drawn fr
   const texts = execFileSync("node", ["--no-warnings", path.join(root, "src/game/platform/web/game_texts.mjs"),
     path.join(webFolder, "korrivanround.wasm")], { encoding: "utf8" });
   assert.ok(texts.includes("最終スコア: ") && texts.includes("←  Records  →"), "the module listed its texts");
-  const page = await ctx.browser.newPage();
-  await page.goto(ctx.server.url + "index.html?hold=1");
+  const page = await newPage(ctx);
+  await page.goto(ctx.server.url + "index.html?hold=1&touch=1");
   await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
   await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
-  const captions = await page.evaluate(() => [...document.querySelectorAll(".menubar, .loading, .touch, .hint")]
+  const captions = await page.evaluate(() => [...document.querySelectorAll(".topbar, .loading, .touch")]
     .map((e) => e.textContent).join(""));
   await page.close();
   assert.ok(captions.includes("描画設定"), "the menus were read");

@@ -5,7 +5,7 @@
 // usage: node --test page.test.mjs   (KORRIVAN_WEB: build-web/)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { usePage, openGame as open, pause, quit, pressKey, menuItem } from "./game_page.mjs";
+import { usePage, newPage, openGame as open, pause, quit, pressKey, menuItem } from "./game_page.mjs";
 
 const ctx = usePage();
 const openGame = (viewport, withPads = false) => open(ctx, viewport, { withPads });
@@ -35,13 +35,14 @@ test("the menu bar has the desktop's captions, shortcuts and check marks; its cl
       li.querySelector(".shortcut").textContent, li.classList.contains("checked"), li.classList.contains("disabled")]),
   })));
   assert.deepEqual(menus, [
-    { caption: "ゲーム", items: [["タイトルへ戻る", "F7", false, true], ["効果音", "", true, false], ["終了", "Ctrl+Q", false, false]] },
+    { caption: "ゲーム", items: [["タイトルへ戻る", "F7", false, true], ["効果音", "", true, false],
+      ["記録を書き出す (hiscr.hsc)", "", false, false], ["記録を読み込む…", "", false, false], ["終了", "Ctrl+Q", false, false]] },
     { caption: "描画設定", items: [["残像", "", true, false], ["衝撃円", "", true, false], ["壁への衝撃", "", true, false]] },
   ]);
   await pause(300);
   await page.click(".menu:nth-child(2) > button");
   await (await menuItem(page, "衝撃円")).click();
-  await page.waitForFunction(() => !document.querySelectorAll(".item")[4].classList.contains("checked"));
+  await page.waitForFunction(() => !itemOf("衝撃円").classList.contains("checked"));
   await pause(300);
   const dumps = await quit(page);
   assert.equal(dumps[0].DrawSettings, 7);
@@ -149,13 +150,13 @@ test("a match pauses when the page loses the focus", async () => {
 });
 
 test("the drawing switches are remembered between visits, as the desktop's settings keep them", async () => {
-  const page = await ctx.browser.newPage();
+  const page = await newPage(ctx);
   await page.goto(ctx.server.url + "index.html?hold=1");
   await page.evaluate(() => localStorage.setItem("korrivanround/settings", "wall = off\n"));
   await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
   await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
   // The remembered switch reaches the game as a click, and the menu shows the game's state.
-  await page.waitForFunction(() => !document.querySelectorAll(".item")[5].classList.contains("checked"), { timeout: 10000 });
+  await page.waitForFunction(() => !itemOf("壁への衝撃").classList.contains("checked"), { timeout: 10000 });
   await page.click(".menu:nth-child(2) > button");
   await (await menuItem(page, "残像")).click();
   await page.waitForFunction(() => localStorage.getItem("korrivanround/settings") === "shadow = off\ncircle = on\nwall = off\nsound = on\n",
@@ -165,7 +166,7 @@ test("the drawing switches are remembered between visits, as the desktop's setti
 });
 
 test("the game's sounds play through Web Audio once a key has woken them, as the desktop makes them", async () => {
-  const page = await ctx.browser.newPage();
+  const page = await newPage(ctx);
   await page.evaluateOnNewDocument(() => {
     window.sounded = [];
     const make = AudioContext.prototype.createBuffer;

@@ -5,7 +5,7 @@
 // usage: node --test storage.test.mjs   (KORRIVAN_WEB: build-web/)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { usePage, openGame, pause, quit, pressKey, menuItem } from "./game_page.mjs";
+import { usePage, newPage, openGame, pause, quit, pressKey, menuItem } from "./game_page.mjs";
 import { mashedGame } from "./scripts.mjs";
 
 const ctx = usePage();
@@ -28,8 +28,9 @@ const Watch = () => {
   console.warn = (...a) => { window.warnings++; warn(...a); };
   document.addEventListener("DOMContentLoaded", () => {
     const box = document.querySelector(".notices");
-    new MutationObserver(() => { if (!box.hidden) window.shown.push(box.textContent); })
-      .observe(box, { attributes: true, childList: true, characterData: true, subtree: true });
+    new MutationObserver((changes) => {
+      for (const c of changes) for (const line of c.addedNodes) window.shown.push(line.textContent);
+    }).observe(box, { childList: true });
   });
 };
 
@@ -48,7 +49,7 @@ async function runGame(page, script) {
 
 for (const [kind, refuse] of Object.entries(Refusals)) {
   test(`storage that is ${kind}: one notice, and the records kept while the page is open`, async () => {
-    const page = await ctx.browser.newPage();
+    const page = await newPage(ctx);
     await page.evaluateOnNewDocument(Watch);
     await page.evaluateOnNewDocument(refuse);
     await page.goto(ctx.server.url + "index.html?hold=1");
@@ -91,7 +92,7 @@ test("a switch clicked during a pause is shown and kept at once", async () => {
   await pause(500);
   await page.click(".menu:nth-child(2) > button");
   await (await menuItem(page, "壁への衝撃")).click();
-  const now = await page.evaluate(() => [document.querySelectorAll(".item")[5].classList.contains("checked"),
+  const now = await page.evaluate(() => [itemOf("壁への衝撃").classList.contains("checked"),
     localStorage.getItem("korrivanround/settings")]);
   assert.deepEqual(now, [false, "shadow = on\ncircle = on\nwall = off\nsound = on\n"]);
   await pause(500);  // a state dump after the click

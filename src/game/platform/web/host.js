@@ -38,6 +38,11 @@
   // The Gamepad interface's standard layout: button index to the game's button.
   const PadOfButton = { 0: Pad.South, 1: Pad.East, 4: Pad.LeftShoulder, 5: Pad.RightShoulder, 8: Pad.Back,
     9: Pad.Start, 12: Pad.Up, 13: Pad.Down, 14: Pad.Left, 15: Pad.Right };
+  // A pad the browser does not know (mapping ""): its buttons in the order the system numbers
+  // them and its hat as its last two axes, read as the desktop's game controller layer reads
+  // such a pad on Linux (south, east, north, west, shoulders, back, start).
+  const PadOfRawButton = { 0: Pad.South, 1: Pad.East, 4: Pad.LeftShoulder, 5: Pad.RightShoulder, 6: Pad.Back, 7: Pad.Start };
+  const RawHatAxes = 6, HatPress = 0.5;
   // The stick counts as pushed once well past the middle and until it is most of the way
   // back (the desktop's 16000 and 8000 of 32767).
   const StickPress = 16000 / 32767, StickRelease = 8000 / 32767;
@@ -109,32 +114,50 @@
     ended: ["ゲームを終了しました。", "The game has ended."],
     playAgain: ["もう一度遊ぶ (Enter)", "Play again (Enter)"],
     stopped: ["ゲームが止まりました: ", "The game stopped: "],
+    soundHint: ["音は最初のキーかタップのあとに鳴ります", "Sound begins after the first key or tap"],
+    fullscreen: ["全画面", "Fullscreen"],
+    padJoined: ["パッド {1} がつながりました: {2}", "Pad {1} connected: {2}"],
+    padWaiting: ["パッドがつながりました (空きを待ちます): {2}", "A pad connected (waiting for a free place): {2}"],
+    padRaw: [" (標準の配置ではありません。デスクトップ版と同じ順にボタンを読みます)",
+      " (not standard-mapped: its buttons are read in the desktop's order)"],
+    padLeft: ["パッド {1} が外れました", "Pad {1} disconnected"],
+    exportScores: ["記録を書き出す (hiscr.hsc)", "Export the records (hiscr.hsc)"],
+    importScores: ["記録を読み込む…", "Import records…"],
+    noScores: ["まだ記録がありません", "There are no records yet"],
+    scoresImported: ["記録を読み込みました: {1}", "Records imported: {1}"],
+    scoresRefused: ["{1} は読み込めません: {2}", "{1} cannot be imported: {2}"],
     storageRefused: ["ブラウザの保存領域が使えません (オフか満杯)。記録と設定はこのページを開いている間だけ保たれます",
       "The browser's storage refuses this page (switched off or full): records and settings last only while the page is open"],
   };
   // What files_web.cpp gives as the reason a write failed: already told by the page.
   const StorageRefusedReason = "the browser's storage refused";
-  // How long a notice stays in view.
-  const NoticeMs = 6000;
+  // How long a notice stays in view, and how many may be in view at once.
+  const NoticeMs = 6000, NoticesInView = 3;
 
-  // Messages for the player, one at a time for a few seconds, in the menu bar's row: never
-  // over the picture.
+  // Messages for the player, a line each for a few seconds, in the menu bar's row: never
+  // over the picture. A flood keeps the latest.
   class Notices {
-    constructor(box) { this.box = box; this.queue = []; this.told = new Set(); this.timer = null; }
+    constructor(box) { this.box = box; this.told = new Set(); }
     // `once`: the same text is told once while the page is open.
     tell(text, once) {
       if (!this.box || (once && this.told.has(text))) return;
       this.told.add(text);
-      this.queue.push(text);
-      if (this.timer === null) this.next();
-    }
-    next() {
-      const text = this.queue.shift();
-      this.box.textContent = text === undefined ? "" : text;
-      this.box.hidden = text === undefined;
-      this.timer = text === undefined ? null : setTimeout(() => this.next(), NoticeMs);
+      const line = document.createElement("div");
+      line.className = "line";
+      line.textContent = text;
+      while (this.box.children.length >= NoticesInView) this.box.firstChild.remove();
+      this.box.appendChild(line);
+      this.box.hidden = false;
+      setTimeout(() => {
+        line.remove();
+        this.box.hidden = this.box.children.length === 0;
+      }, NoticeMs);
     }
   }
+
+  const ScoresFile = "hiscr.hsc";
+  // The most of a file offered as high scores that is read at all: far beyond any score file.
+  const ImportBytes = 65536;
 
   // Persistent files the page's storage refused, by path: kept while the page is open.
   const unkept = new Map();
@@ -623,6 +646,7 @@
       this.firstFrame = null;
       this.presents = null;  // times of the pictures shown, while measured
       this.buildMenus();
+      this.buildBar();
       this.touch = TouchControls.wanted() ? new TouchControls(this, root.querySelector(".stage")) : null;
       this.fit();
       window.addEventListener("resize", () => this.fit());
@@ -760,6 +784,84 @@
       this.notices.tell(line, false);
     }
 
+    // Beside the menus: the hint that sound waits for the player, and the fullscreen button.
+    buildBar() {
+      const bar = this.root.querySelector(".topbar");
+      this.hint = document.createElement("span");
+      this.hint.className = "hint";
+      this.hint.textContent = this.caption("soundHint");
+      this.hint.hidden = !this.sound.on;
+      const full = document.createElement("button");
+      full.type = "button";
+      full.className = "fullscreen";
+      full.title = "F11";
+      full.textContent = this.caption("fullscreen");
+      full.addEventListener("click", () => this.toggleFullscreen());
+      bar.append(this.hint, full);
+      const woken = () => { this.hint.hidden = true; };
+      window.addEventListener("keydown", woken, { once: true });
+      window.addEventListener("pointerdown", woken, { once: true });
+    }
+
+    // The high-score file as the desktop keeps it: this game's latest, else the stored one.
+    currentScores() {
+      const kept = this.run && this.run.fs.files.get(ScoresFile);
+      if (kept) return kept;
+      if (unkept.has(ScoresFile)) return unkept.get(ScoresFile);
+      let text = null;
+      try { text = window.localStorage.getItem(StoragePrefix + ScoresFile); } catch (e) { this.storageRefused(); }
+      return text === null ? null : Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff);
+    }
+
+    exportScores() {
+      this.closeMenu();
+      const bytes = this.currentScores();
+      if (!bytes) { this.notices.tell(this.caption("noScores"), false); return; }
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+      link.download = ScoresFile;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }
+
+    chooseScores() {
+      this.closeMenu();
+      const input = document.createElement("input");
+      input.type = "file";
+      input.className = "import-scores";
+      input.hidden = true;
+      input.addEventListener("change", () => {
+        if (input.files.length) this.importScores(input.files[0]).catch((e) => this.notices.tell(e.message, false));
+        input.remove();
+      });
+      document.body.appendChild(input);
+      input.click();
+    }
+
+    // A file the game reads as a high-score file without a word of complaint takes the
+    // stored one's place; the game running merges it at its next save, as another copy's.
+    async importScores(file) {
+      const bytes = new Uint8Array(await file.slice(0, ImportBytes).arrayBuffer());
+      const why = file.size > ImportBytes ? "larger than " + ImportBytes + " bytes" : await checkScores(bytes);
+      if (why) { this.notices.tell(this.caption("scoresRefused", file.name, why), false); return; }
+      try {
+        window.localStorage.setItem(StoragePrefix + ScoresFile, String.fromCharCode.apply(null, bytes));
+        unkept.delete(ScoresFile);
+      } catch (e) {
+        unkept.set(ScoresFile, bytes);
+        this.storageRefused();
+      }
+      if (this.run) this.run.fs.files.set(ScoresFile, bytes);
+      this.notices.tell(this.caption("scoresImported", file.name), false);
+    }
+
+    // A page caption in the player's language, its {1}, {2} filled from `parts`.
+    caption(name, ...parts) {
+      return PageCaptions[name][this.language].replace(/\{(\d)\}/g, (m, n) => String(parts[n - 1]));
+    }
+
     // One notice a visit, however often the storage refuses; the game goes on with what it has.
     storageRefused() {
       if (this.storageTold) return;
@@ -857,6 +959,9 @@
       separator();
       this.items.sound = entry(game, "効果音", "", () => this.toggleSound());
       this.items.sound.classList.toggle("checked", this.sound.on);
+      separator();
+      this.items.exportScores = entry(game, this.caption("exportScores"), "", () => this.exportScores());
+      this.items.importScores = entry(game, this.caption("importScores"), "", () => this.chooseScores());
       separator();
       this.items.end = entry(game, "終了", "Ctrl+Q", Item.End);
       this.items.shadow = entry(drawing, "残像", "", Item.Shadow);
@@ -1007,12 +1112,18 @@
       this.push(down ? Kind.PadDown : Kind.PadUp, slot, button);
     }
 
-    takeSlot(slot, index) {
+    takeSlot(slot, index, pad) {
       const p = this.pads;
       p.owner[slot] = index;
       p.held[slot].clear();
       p.stick[slot] = { left: false, right: false };
       this.push(Kind.PadConnect, slot);
+      this.tellPad("padJoined", slot, pad);
+    }
+
+    tellPad(caption, slot, pad) {
+      const raw = pad && pad.mapping !== "standard" ? this.caption("padRaw") : "";
+      this.notices.tell(this.caption(caption, slot + 1, pad ? pad.id : "") + raw, false);
     }
 
     // Read at every wait: pads come and go, buttons and the left stick change, as the
@@ -1028,20 +1139,31 @@
         p.owner[slot] = null;
         p.held[slot].clear();
         this.push(Kind.PadDisconnect, slot);
-        if (p.waiting.length) this.takeSlot(slot, p.waiting.shift());
+        this.tellPad("padLeft", slot, null);
+        p.waiting = p.waiting.filter((i) => now.has(i));
+        if (p.waiting.length) { const next = p.waiting.shift(); this.takeSlot(slot, next, now.get(next)); }
       }
       p.waiting = p.waiting.filter((i) => now.has(i));
-      for (const index of now.keys()) {
+      for (const [index, gp] of now) {
         if (p.owner.includes(index) || p.waiting.includes(index)) continue;
         const free = p.owner.indexOf(null);
-        if (free >= 0) this.takeSlot(free, index); else p.waiting.push(index);
+        if (free >= 0) this.takeSlot(free, index, gp);
+        else { p.waiting.push(index); this.tellPad("padWaiting", 0, gp); }
       }
       for (let slot = 0; slot < 2; ++slot) {
         const gp = now.get(p.owner[slot]);
         if (!gp) continue;
-        for (const [i, button] of Object.entries(PadOfButton)) {
+        const standard = gp.mapping === "standard";
+        for (const [i, button] of Object.entries(standard ? PadOfButton : PadOfRawButton)) {
           const b = gp.buttons[i];
           if (b) this.setHeld(slot, button, b.pressed);
+        }
+        if (!standard && gp.axes.length >= RawHatAxes + 2) {
+          const [hx, hy] = [gp.axes[RawHatAxes], gp.axes[RawHatAxes + 1]];
+          this.setHeld(slot, Pad.Left, hx < -HatPress);
+          this.setHeld(slot, Pad.Right, hx > HatPress);
+          this.setHeld(slot, Pad.Up, hy < -HatPress);
+          this.setHeld(slot, Pad.Down, hy > HatPress);
         }
         const x = gp.axes.length ? gp.axes[0] : 0;
         const was = p.stick[slot];
@@ -1091,6 +1213,18 @@
     return loaded;
   }
 
+  // What the game says reading `bytes` as its high-score file (a headless game that only
+  // starts): empty when it reads them without complaint.
+  async function checkScores(bytes) {
+    const [module, ...fonts] = await load("", null);
+    const files = { "check.txt": new TextEncoder().encode("1 close\n"), "import.hsc": bytes };
+    const args = ["--headless", "--script", "check.txt", "--scores", "import.hsc"];
+    FontFiles.forEach((f, i) => { files["fonts/" + f.name] = fonts[i]; args.push(f.option, "fonts/" + f.name); });
+    const result = await new Run(module, { args, files }, null).start();
+    if (result.code !== 0) return result.stderr.trim() || "exit code " + result.code;
+    return result.stderr.trim().replace(/^korrivanround: /gm, "");
+  }
+
   // Runs the game once. options: script (its text), headless (a virtual clock, as the
   // desktop's --headless), seed, watch (false: no canvas, menus or keys), keepScores
   // (false: the high-score file lives in memory only). Resolves when the game ends, with
@@ -1115,7 +1249,7 @@
     }
     if (options.headless) args.push("--headless");
     if (options.seed !== undefined && options.seed !== null) args.push("--seed", String(options.seed));
-    const run = new Run(module, { args, files, persist: options.keepScores === false ? null : "hiscr.hsc" },
+    const run = new Run(module, { args, files, persist: options.keepScores === false ? null : ScoresFile },
       watch ? screen : null);
     const fresh = { ...options, script: null, scriptName: null, headless: false };
     if (watch) screen.attach(run, options.script !== undefined && options.script !== null, () => start(fresh));
