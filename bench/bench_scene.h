@@ -5,9 +5,9 @@
 #include <string>
 
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/platform/headless.h"
-#include "game/platform/sdl/fonts.h"
+#include "hosts/desktop/fonts.h"
 #include "screens/screens.h"
 
 // A window drawn with the system's glyphs, PicBack set as start-up sets it.

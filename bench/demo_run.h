@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/match.h"
-#include "game/random.h"
+#include "state/random.h"
 
 struct DemoRun {
     int FixedLayout = -1;  // 0 to 8: every match on that layout, for figures by layout

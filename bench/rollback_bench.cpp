@@ -7,7 +7,7 @@
 
 #include "bench_scene.h"
 #include "game/match.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "render/match_frame.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "physics/match_locals.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "physics/geometry.h"
 
 namespace {

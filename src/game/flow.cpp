@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/match.h"
 #include "game/pacing.h"
 #include "game/score_saving.h"
 #include "game/setup_screen.h"
 #include "game/title_screen.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "game/script.h"
 #include "scores/high_scores.h"
 #include "screens/screens.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
-#include "game/platform/grey_text.h"
+#include "state/game_state.h"
 #include "game/platform/platform.h"
 #include "game/platform/surface.h"
 #include "game/sound_cues.h"
 #include "scores/high_scores.h"
+#include "state/pictures.h"
 
 struct OnlinePlay;
 struct Synctest;
@@ -29,17 +29,6 @@ struct DemoStats {
     uint64_t Matches = 0;
     uint64_t Falls[2] = {0, 0};
     int64_t Points[2] = {0, 0};
-};
-
-// The three pictures every drawing goes to; PicMain is the one shown.
-struct Pictures {
-    Surface PicMain;
-    Surface PicBack;
-    Surface PicLogo;
-    GlyphSource* Glyphs = nullptr;
-    // Scratch of the opening overlays, which compose their grey mask and picture here.
-    GreyPicture OverlayMask;
-    GreyPicture OverlayPicture;
 };
 
 // A frame of a loop that redraws every wait, drawn from the state as it was then.

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/platform/platform.h"
 #include "physics/match_locals.h"
 

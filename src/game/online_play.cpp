@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/match.h"
 #include "game/pacing.h"
 #include "game/platform/files.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "game/script.h"
 #include "game/state_dump.h"
 #include "online/state_bytes.h"

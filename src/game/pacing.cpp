@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/online_play.h"
 #include "game/platform/png.h"
 #include "game/script.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/score_saving.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/pacing.h"
 #include "scores/high_scores.h"
 #include "screens/screens.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "scores/high_scores.h"
 
 void SaveScores(GameState& g, Form1& w) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/pacing.h"
 #include "screens/screens.h"
 #include "stages/stages.h"

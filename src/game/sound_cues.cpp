@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

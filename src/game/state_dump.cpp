@@ -1,7 +1,7 @@
 #include "game/state_dump.h"
 
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/platform/files.h"
 #include "game/state_json.h"
 

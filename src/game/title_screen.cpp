@@ -1,6 +1,6 @@
 #include "game/title_screen.h"
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/pacing.h"
 #include "game/score_saving.h"
 #include "screens/screens.h"

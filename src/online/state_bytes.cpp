@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

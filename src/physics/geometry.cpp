@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "physics/numbers.h"
 
 float MinSingle(float a, float b) { return a > b ? b : a; }

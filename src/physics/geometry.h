@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "physics/numbers.h"
-#include "physics/player_record.h"
+#include "state/player_record.h"
 
 float MinSingle(float a, float b);
 float MaxSingle(float a, float b);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 
 // A group is always started whole: all ten slots from firstSlot get the same values and Life 20.
 inline void StartImpactGroup(GameState& g, int firstSlot, float x, float y, uint8_t owner, float heading, float power) {

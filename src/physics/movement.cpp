@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "physics/geometry.h"
 #include "physics/field.h"
 #include "physics/impact_groups.h"

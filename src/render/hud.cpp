@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/form.h"
-#include "game/game_state.h"
+#include "state/pictures.h"
+#include "state/game_state.h"
 #include "render/shared_drawing.h"
 #include "screens/text.h"
 

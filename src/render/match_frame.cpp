@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/form.h"
-#include "game/game_state.h"
-#include "game/opening_overlays.h"
+#include "state/pictures.h"
+#include "state/game_state.h"
+#include "render/opening_overlays.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "game/platform/files.h"
-#include "game/random.h"
+#include "state/random.h"
 
 // Encoding constants (declared in the header so tests can decode on their own):
 // - ScoreOffset 35 keeps every code above the double quote (34).

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "scores/high_score_table.h"
+#include "state/high_score_table.h"
 
 constexpr const char* DefaultScoresPath = "hiscr.hsc";
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/form.h"
-#include "game/game_state.h"
+#include "state/pictures.h"
+#include "state/game_state.h"
 #include "screens/screens.h"
 #include "screens/text.h"
 

@@ -1,6 +1,6 @@
 #include "screens/text.h"
 
-#include "game/form.h"
+#include "state/pictures.h"
 
 namespace {
 

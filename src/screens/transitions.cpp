@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "game/form.h"
-#include "game/game_state.h"
+#include "state/pictures.h"
+#include "state/game_state.h"
 #include "screens/screens.h"
 #include "screens/text.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ai/computer.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/match.h"
-#include "game/random.h"
+#include "state/random.h"
 
 namespace {
 

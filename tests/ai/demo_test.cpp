@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/match.h"
-#include "game/random.h"
+#include "state/random.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "game/game_state.h"
-#include "game/random.h"
+#include "state/game_state.h"
+#include "state/random.h"
 #include "scores/high_scores.h"
 
 namespace {

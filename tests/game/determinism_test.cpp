@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "game/match.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "support/test_support.h"
 
 namespace {

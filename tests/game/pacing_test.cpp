@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/pacing.h"
 #include "game/platform/headless.h"
 #include "game/script.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/match.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "game/flow_helpers.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/sound_cues.h"
 
 namespace {

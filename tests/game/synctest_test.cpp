@@ -7,7 +7,7 @@
 #include <random>
 
 #include "game/form.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "game/synctest.h"
 #include "support/test_support.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/platform/headless.h"
-#include "game/platform/net/enet_transport.h"
-#include "game/platform/net/online_start.h"
+#include "hosts/net/enet_transport.h"
+#include "hosts/net/online_start.h"
 #include "game/score_saving.h"
 #include "game/script.h"
 #include "online/session.h"

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "game/match.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "online/state_bytes.h"
 #include "support/test_support.h"
 

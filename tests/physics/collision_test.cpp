@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "physics/collision.h"
 #include "support/test_support.h"
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "physics/field.h"
 #include "physics/geometry.h"
 #include "physics/impact_groups.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/match.h"
 #include "physics/movement.h"
 #include "stages/stages.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/match.h"
 #include "physics/stage_collision.h"
 #include "support/test_support.h"

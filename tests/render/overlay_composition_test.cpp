@@ -7,8 +7,8 @@
 #include <random>
 
 #include "game/form.h"
-#include "game/game_state.h"
-#include "game/opening_overlays.h"
+#include "state/game_state.h"
+#include "render/opening_overlays.h"
 #include "screens/screens.h"
 #include "screens/text.h"
 #include "support/test_support.h"

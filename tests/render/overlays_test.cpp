@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "game/opening_overlays.h"
+#include "render/opening_overlays.h"
 #include "render/match_frame.h"
 #include "render/render_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/platform/surface.h"
 
 using Pixel = std::pair<int, int>;

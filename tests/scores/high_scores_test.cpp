@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_state.h"
-#include "game/random.h"
+#include "state/game_state.h"
+#include "state/random.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

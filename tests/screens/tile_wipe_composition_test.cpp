@@ -7,7 +7,7 @@
 #include <random>
 
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "screens/screens.h"
 #include "support/test_support.h"
 

@@ -12,10 +12,10 @@
 
 #include "game/flow.h"
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/match.h"
 #include "game/platform/headless.h"
-#include "game/random.h"
+#include "state/random.h"
 #include "game/script.h"
 #include "physics/field.h"
 

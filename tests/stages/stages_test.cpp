@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "stages/stages.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "game/platform/sdl/fonts.h"
+#include "hosts/desktop/fonts.h"
 #include "stages/stages.h"
 
 GlyphSource& TestGlyphs() {

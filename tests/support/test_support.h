@@ -6,7 +6,7 @@
 
 #include "game/flow.h"
 #include "game/form.h"
-#include "game/game_state.h"
+#include "state/game_state.h"
 #include "game/platform/headless.h"
 #include "game/script.h"
 #include "game/state_json.h"

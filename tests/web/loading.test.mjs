@@ -78,7 +78,7 @@ function charactersOf(file) {
 const fullFace = (pattern) => execFileSync("fc-match", ["-f", "%{file}", pattern], { encoding: "utf8" });
 
 test("every text the pictures can show and every caption of the page is drawn from the cut fonts as from the full faces", async () => {
-  const texts = execFileSync("node", ["--no-warnings", path.join(root, "src/game/platform/web/game_texts.mjs"),
+  const texts = execFileSync("node", ["--no-warnings", path.join(root, "src/hosts/web/game_texts.mjs"),
     path.join(webFolder, "korrivanround.wasm")], { encoding: "utf8" });
   assert.ok(texts.includes("最終スコア: ") && texts.includes("←  Records  →"), "the module listed its texts");
   const page = await newPage(ctx);

@@ -1,0 +1,53 @@
+#include "hosts/desktop/layout.h"
+
+#include <algorithm>
+
+#include "game/platform/surface.h"
+
+namespace {
+// Share of the desktop a default window may take.
+constexpr double ComfortableShare = 0.85;
+constexpr int LargestScale = 16;
+}  // namespace
+
+int LargestWindowScale(int desktopWidth, int desktopHeight, int menuBarHeight, int decoration) {
+    const int byWidth = desktopWidth / SurfaceWidth;
+    const int byHeight = (desktopHeight - menuBarHeight - decoration) / SurfaceHeight;
+    return std::clamp(std::min(byWidth, byHeight), 1, LargestScale);
+}
+
+int ChooseScale(int desktopWidth, int desktopHeight, int menuBarHeight) {
+    const int byWidth = static_cast<int>(desktopWidth * ComfortableShare) / SurfaceWidth;
+    const int byHeight = (static_cast<int>(desktopHeight * ComfortableShare) - menuBarHeight) / SurfaceHeight;
+    return std::clamp(std::min(byWidth, byHeight), 1, LargestScale);
+}
+
+int WindowScale(int requested, int desktopWidth, int desktopHeight, int menuBarHeight, int decoration,
+                std::string& message) {
+    message.clear();
+    const int fits = LargestWindowScale(desktopWidth, desktopHeight, menuBarHeight, decoration);
+    if (requested <= 0) return std::min(ChooseScale(desktopWidth, desktopHeight, menuBarHeight), fits);
+    if (requested <= fits) return requested;
+    message = "--scale " + std::to_string(requested) + " does not fit the screen (" + std::to_string(desktopWidth) +
+              "x" + std::to_string(desktopHeight) + "); using " + std::to_string(fits);
+    return fits;
+}
+
+PictureRect FitPicture(int outputWidth, int outputHeight, int menuBarHeight) {
+    const int roomHeight = std::max(0, outputHeight - menuBarHeight);
+    PictureRect r;
+    r.Scale = std::max(1, std::min(outputWidth / SurfaceWidth, roomHeight / SurfaceHeight));
+    r.Width = SurfaceWidth * r.Scale;
+    r.Height = SurfaceHeight * r.Scale;
+    r.X = (outputWidth - r.Width) / 2;
+    r.Y = menuBarHeight + (roomHeight - r.Height) / 2;
+    return r;
+}
+
+WindowPlace PlaceWindow(int desktopX, int desktopY, int desktopWidth, int desktopHeight, int width, int height,
+                        int decoration) {
+    WindowPlace p;
+    p.X = desktopX + std::max(0, (desktopWidth - width) / 2);
+    p.Y = desktopY + decoration + std::max(0, (desktopHeight - decoration - height) / 2);
+    return p;
+}

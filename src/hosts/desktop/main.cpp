@@ -1,0 +1,268 @@
+// KorrivanRound: two round fighters knock each other off a side-view stage.
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game/flow.h"
+#include "game/form.h"
+#include "state/game_state.h"
+#include "game/platform/files.h"
+#include "game/platform/headless.h"
+#include "hosts/net/online_start.h"
+#include "hosts/desktop/fonts.h"
+#include "hosts/desktop/settings.h"
+#include "hosts/desktop/window.h"
+#include "game/script.h"
+#include "game/synctest.h"
+#include "online/session.h"
+
+namespace {
+
+struct CommandLine {
+    bool Headless = false;
+    bool Demo = false;
+    std::string ScriptPath;
+    std::string RecordPath;
+    std::string ScoresPath = DefaultScoresPath;
+    bool ScoresGiven = false;
+    bool Installed = false;
+    bool Mute = false;
+    std::string OutFolder = ".";
+    std::optional<uint64_t> Seed;
+    uint64_t Frames = 0;
+    int Scale = 0;
+    OnlineOptions Online;
+    bool InputDelayGiven = false;
+    int Synctest = 0;
+};
+
+constexpr const char* Usage =
+    "usage: korrivanround [--headless] [--script FILE] [--record FILE] [--seed N]\n"
+    "                     [--scores FILE] [--out DIR] [--demo] [--frames N] [--scale N]\n"
+    "                     [--host PORT | --join HOST:PORT] [--input-delay N] [--synctest N]\n"
+    "                     [--mute] [--installed]\n"
+    "  --script FILE   play a recorded script (FILE may be - for standard input)\n"
+    "  --out DIR       the folder a script's shot and state files go to (default: here)\n"
+    "  --demo          the computer plays both fighters; without --frames N it runs\n"
+    "                  forever, with --headless too (stop it with Ctrl+C)\n";
+
+template <typename T>
+bool ParseWhole(const char* s, T& v) {
+    auto [end, ec] = std::from_chars(s, s + std::strlen(s), v);
+    return ec == std::errc() && *end == '\0';
+}
+
+bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                error = std::string(a) + (i + 1 >= argc ? " needs a value" : " needs a value, not an empty one");
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (a == "--headless") cl.Headless = true;
+        else if (a == "--demo") cl.Demo = true;
+        else if (a == "--script") { if (!value(v)) return false; cl.ScriptPath = v; }
+        else if (a == "--record") { if (!value(v)) return false; cl.RecordPath = v; }
+        else if (a == "--scores") { if (!value(v)) return false; cl.ScoresPath = v; cl.ScoresGiven = true; }
+        else if (a == "--installed") cl.Installed = true;
+        else if (a == "--mute") cl.Mute = true;
+        else if (a == "--out") { if (!value(v)) return false; cl.OutFolder = v; }
+        else if (a == "--seed") {
+            uint64_t seed = 0;
+            if (!value(v) || !ParseWhole(v, seed)) { error = "--seed needs a whole number"; return false; }
+            cl.Seed = seed;
+        } else if (a == "--frames") {
+            if (!value(v) || !ParseWhole(v, cl.Frames)) { error = "--frames needs a whole number"; return false; }
+        } else if (a == "--scale") {
+            if (!value(v) || !ParseWhole(v, cl.Scale) || cl.Scale < 1 || cl.Scale > 16) {
+                error = "--scale needs a whole number from 1 to 16";
+                return false;
+            }
+        } else if (a == "--host") {
+            if (!value(v) || !ParseWhole(v, cl.Online.Port)) { error = "--host needs a UDP port from 0 to 65535"; return false; }
+            if (cl.Online.Wanted) { error = "--host and --join: one of them, once"; return false; }
+            cl.Online.Wanted = cl.Online.Host = true;
+        } else if (a == "--join") {
+            if (!value(v) || !ParseJoinAddress(v, cl.Online, error)) return false;
+            if (cl.Online.Wanted) { error = "--host and --join: one of them, once"; return false; }
+            cl.Online.Wanted = true;
+        } else if (a == "--input-delay") {
+            if (!value(v) || !ParseWhole(v, cl.Online.InputDelay) || cl.Online.InputDelay > MaxInputDelay) {
+                error = "--input-delay needs a whole number of frames from 0 to 8";
+                return false;
+            }
+            cl.InputDelayGiven = true;
+        } else if (a == "--synctest") {
+            if (!value(v) || !ParseWhole(v, cl.Synctest) || cl.Synctest < 1 || cl.Synctest > 8) {
+                error = "--synctest needs a whole number of frames from 1 to 8";
+                return false;
+            }
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(Usage, stdout);
+            std::exit(0);
+        } else {
+            error = "unknown option '" + std::string(a) + "'";
+            return false;
+        }
+    }
+    if (cl.Online.Wanted && (cl.Demo || cl.Synctest)) {
+        error = "an online session is played by two people: no --demo, no --synctest";
+        return false;
+    }
+    if (cl.InputDelayGiven && !(cl.Online.Wanted && cl.Online.Host)) {
+        error = "--input-delay is set by the host (with --host); the joiner plays with the host's";
+        return false;
+    }
+    if (cl.Installed && !cl.ScoresGiven) {
+        const std::string installed = InstalledScoresPath();
+        if (!installed.empty()) cl.ScoresPath = installed;
+    }
+    if (cl.Headless && !cl.Demo && cl.ScriptPath.empty()) {
+        error = "--headless needs --script FILE or --demo";
+        return false;
+    }
+    // A recording over the file it replays, or over the high scores, would lose both.
+    if (!cl.RecordPath.empty() && (SameFile(cl.RecordPath, cl.ScoresPath) ||
+                                   (!cl.ScriptPath.empty() && SameFile(cl.RecordPath, cl.ScriptPath)))) {
+        error = "--record names the " + std::string(SameFile(cl.RecordPath, cl.ScoresPath) ? "score file" : "script");
+        return false;
+    }
+    // Start-up saves the high scores: over the script, it would be lost before it is played.
+    if (!cl.ScriptPath.empty() && SameFile(cl.ScriptPath, cl.ScoresPath)) {
+        error = "--scores names the script";
+        return false;
+    }
+    if (!IsFolder(cl.OutFolder)) {
+        error = "--out names no folder: '" + cl.OutFolder + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cl;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, cl, error)) {
+        std::fprintf(stderr, "korrivanround: %s\n%s", error.c_str(), Usage);
+        return 2;
+    }
+    Script script;
+    if (!cl.ScriptPath.empty() && !LoadScript(cl.ScriptPath, script, error)) {
+        std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+        return 2;
+    }
+    if (!CheckScriptOutputs(script, cl.OutFolder, {cl.ScoresPath, cl.ScriptPath, cl.RecordPath}, error)) {
+        std::fprintf(stderr, "korrivanround: %s, %s\n", cl.ScriptPath.c_str(), error.c_str());
+        return 2;
+    }
+    // Past a file-size limit a write fails and is told, instead of the game being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    std::unique_ptr<Platform> os;
+    WindowPlatform* window = nullptr;
+    if (cl.Headless) {
+        os = std::make_unique<HeadlessPlatform>();
+    } else {
+        WindowOptions wo;
+        wo.Scale = cl.Scale;
+        wo.SettingsPath = SettingsPath();
+        wo.Replaying = !cl.ScriptPath.empty();
+        wo.Mute = cl.Mute;
+        std::unique_ptr<WindowPlatform> opened = OpenWindow(wo, error);
+        if (!opened) {
+            std::fprintf(stderr, "korrivanround: cannot open the window: %s\n", error.c_str());
+            return 1;
+        }
+        window = opened.get();
+        os = std::move(opened);
+    }
+    std::string warning;
+    std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource(warning);
+    if (!warning.empty()) std::fprintf(stderr, "korrivanround: %s\n", warning.c_str());
+
+    // Large: the pictures alone are three 240 kB arrays.
+    std::unique_ptr<GameState> g;
+    std::unique_ptr<Form1> w;
+    // A fresh game, as at start-up.
+    auto setUp = [&] {
+        g = std::make_unique<GameState>();
+        w = std::make_unique<Form1>();
+        InitForm(*w, os.get(), glyphs.get());
+        w->Host.Scores.Path = cl.ScoresPath;
+        w->Host.Listening = !cl.Headless;  // only a window has sound
+        w->Host.OutFolder = cl.OutFolder;
+    };
+    setUp();
+
+    ScriptRecorder recorder;
+    if (!cl.RecordPath.empty()) {
+        if (!OpenRecorder(recorder, cl.RecordPath, error)) {
+            std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+            return recorder.File.Refused ? 2 : 1;
+        }
+        w->Host.Recorder = &recorder;
+    }
+    if (!cl.ScriptPath.empty()) {
+        w->Host.Playback = &script;
+        w->Host.EndWhenPlaybackEnds = cl.Headless && !cl.Demo;
+    }
+    Synctest synctest;
+    if (cl.Synctest) {
+        synctest.Depth = static_cast<uint8_t>(cl.Synctest);
+        w->Host.SyncCheck = &synctest;
+    }
+    DemoStats demo;
+    if (cl.Demo) {
+        demo.FrameLimit = cl.Frames;
+        w->Host.Demo = &demo;
+    }
+
+    StartOptions start;
+    start.Seed = cl.Seed ? cl.Seed : script.Seed;
+    start.Demo = cl.Demo;
+    start.Online = script.Online;
+    if (cl.Online.Wanted) {
+        // In a window the session ends as one from the dialog does; headless, the run ends with it.
+        bool written = true;
+        const int code = window ? PlayWindowSessions(*window, cl.Online, start, g, w, setUp, written)
+                                : PlayOnlineGame(*g, *w, cl.Online, start, cl.Headless);
+        const bool outputsWritten = CloseRecorder(recorder) && written && !w->Host.OutputFailed;
+        return code != 0 ? code : outputsWritten ? 0 : 1;
+    }
+    RunGame(*g, *w, StartUp(*g, *w, start));
+    bool outputsWritten = !w->Host.OutputFailed;
+
+    // The window's online dialog: the game made way for a session; afterwards a fresh game
+    // starts at its title, without the recording, script or demo of the first.
+    if (window) outputsWritten = PlayDialogSessions(*window, g, w, setUp) && outputsWritten;
+
+    // Every output asked for was told of when it failed; the exit code says so too.
+    outputsWritten = CloseRecorder(recorder) && outputsWritten;
+    if (cl.Demo && cl.Headless) {
+        std::printf("frames %llu matches %llu falls %llu %llu points %lld %lld\n",
+                    static_cast<unsigned long long>(demo.Frames), static_cast<unsigned long long>(demo.Matches),
+                    static_cast<unsigned long long>(demo.Falls[0]), static_cast<unsigned long long>(demo.Falls[1]),
+                    static_cast<long long>(demo.Points[0]), static_cast<long long>(demo.Points[1]));
+        if (std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "korrivanround: cannot write the summary (%s)\n", std::strerror(errno));
+            outputsWritten = false;
+        }
+    }
+    // A synctest that found a difference has said where; its run ends apart.
+    if (synctest.Failed) return 3;
+    if (cl.Synctest && cl.Headless) std::printf("synctest checked %llu frames\n", static_cast<unsigned long long>(synctest.Checked));
+    return outputsWritten ? 0 : 1;
+}

@@ -1,0 +1,52 @@
+// Windows of the host's own over the picture: the help and the Keys dialog. While one is
+// shown it has the keyboard, and offline it holds the game as an open menu does.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "hosts/net/online_start.h"
+#include "hosts/desktop/keymap.h"
+
+// Drawn by the menu bar after the bar itself, while Shown.
+struct HostPanel {
+    virtual ~HostPanel() = default;
+    bool Shown = false;
+    virtual void Draw() = 0;
+};
+
+// F1: the keys of both players, the menus and the pads; any key or click closes it.
+struct HelpPanel : HostPanel {
+    const KeyMap* Keys = nullptr;  // the keys as the layout and the bindings have them now
+    void Draw() override;
+};
+
+// Lists every game key with the keys that play it; "Change" takes the next key pressed.
+struct KeysDialog : HostPanel {
+    KeyBindings* Bindings = nullptr;
+    const KeyMap* Keys = nullptr;
+    int Capturing = -1;     // the game key waiting for a key, or -1
+    bool Changed = false;   // the bindings changed: the window rebuilds its key map and saves
+    // A key pressed while the dialog is shown; true when the dialog took it.
+    bool TakeKey(SDL_Keycode key);
+    void Draw() override;
+};
+
+// Hosts on a port or joins an address; while a session starts, shows how far it got and
+// can cancel it.
+struct OnlineDialog : HostPanel {
+    bool Join = false;
+    int Port = 7777;
+    char Address[256] = "";
+    int InputDelay = 2;
+    std::string Message;            // a bad entry, or how the last attempt ended
+    OnlineStatus* Status = nullptr;  // while a session starts from here
+    bool Started = false;           // Start with good entries: the game gives way
+    OnlineOptions Asked;
+    void Draw() override;
+};
+
+// The names of the keys that play `vk` under `keys` ("Z", "Left Shift / Right Shift").
+std::string KeyNamesOf(const KeyMap& keys, uint8_t vk);

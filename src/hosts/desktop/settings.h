@@ -1,0 +1,43 @@
+// What the window remembers between runs: the drawing switches, the scale, fullscreen,
+// sound and the key bindings, in one file under the XDG config directory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "hosts/desktop/keymap.h"
+
+struct Settings {
+    bool Shadow = true;
+    bool Circle = true;
+    bool Wall = true;
+    int Scale = 0;  // 0: chosen from the screen
+    bool Fullscreen = false;
+    bool Sound = true;
+    KeyBindings Keys;
+};
+
+// One game key a player may bind: its name in the file and dialog, and its code.
+struct BindableKey {
+    const char* Name;   // "p1.left"
+    const char* Label;  // for the Keys dialog
+    uint8_t Vk;
+};
+const BindableKey* BindableKeys(size_t& count);
+
+// Reads settings text. Entries that cannot be used keep their defaults, and `message`
+// names them (one message for the whole file); a file that is not settings text at all
+// gives the defaults throughout.
+Settings ParseSettings(std::string_view text, std::string& message);
+std::string FormatSettings(const Settings& s);
+
+// $XDG_CONFIG_HOME/korrivanround/settings, or ~/.config/...; empty when neither is known.
+std::string SettingsPath();
+// $XDG_DATA_HOME/korrivanround/hiscr.hsc (or ~/.local/share/...), its folder made; empty
+// when neither is known or the folder cannot be made.
+std::string InstalledScoresPath();
+
+// Reads the file; a missing one gives the defaults silently, anything else one message.
+Settings LoadSettings(const std::string& path, std::string& message);
+// Writes the whole file at once (its folder made if need be); false and `why` on failure.
+bool SaveSettings(const std::string& path, const Settings& s, std::string& why);
