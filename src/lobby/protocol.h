@@ -8,7 +8,9 @@
 //   magic "KRLB" (4) | version u16 | kind u8 | request u32
 //
 // `request` is the asker's number for the request, echoed in the answer so that retries and
-// stale answers can be told apart; messages the lobby sends unasked carry 0. Then, by kind:
+// stale answers can be told apart; messages the lobby sends unasked carry 0. Over UDP a game
+// asks again until answered: a RegisterHost asked again with the same number from the same
+// socket, or a Join from the joiner that got in, is answered as the first time. Then, by kind:
 //
 //   asked of the lobby                         answered with
 //   RegisterHost  endpoints, name              Granted  code, host token, lifetime s, keep-alive s
@@ -38,7 +40,9 @@
 // Any other trailing byte, unknown kind or out-of-range count makes the whole message invalid.
 //
 // The host and the joiner each start sending to the other's endpoints `punch-in` ms after their
-// Introduction arrives; the lobby sends both at once. The pairing is a secret only the two of
+// Introduction arrives; the lobby sends both at once, and repeats the host's (with what is left
+// of punch-in) until a KeepAlive names the pairing. A code takes one joiner: a host whose joiner
+// never gets through leaves and registers again. The pairing is a secret only the two of
 // them learn: it proves them to each other and asks the lobby for relay credentials (for
 // PairingSeconds). Where they both need the relay, each tells the other its relayed address
 // through the lobby (RelayAddress, taken only from the two endpoints introduced, while the host

@@ -111,6 +111,8 @@ void RemoveHost(LobbyServer& s, std::unordered_map<uint64_t, WaitingHost>::itera
     if (h.PublicOrder) s.PublicGames.erase(h.PublicOrder);
     auto count = s.HostsPerSource.find(h.Source);
     if (count != s.HostsPerSource.end() && --count->second == 0) s.HostsPerSource.erase(count);
+    auto latest = s.LatestRegistration.find(h.RegisteredFrom);
+    if (latest != s.LatestRegistration.end() && latest->second == it->first) s.LatestRegistration.erase(latest);
     s.Hosts.erase(it);
 }
 
@@ -156,8 +158,23 @@ uint8_t TakeLocals(const std::vector<LobbyEndpoint>& given, std::array<LobbyEndp
     return n;
 }
 
+LobbyMessage Granted(const LobbyServer& s, const WaitingHost& h, const LobbyMessage& asked, uint64_t nowMs) {
+    LobbyMessage m = Answer(LobbyKind::Granted, asked);
+    m.Code = h.Code;
+    m.HostToken = h.Token;
+    m.LifetimeSeconds = static_cast<uint16_t>(SecondsLeft(h.RegisteredMs + s.Limits.LifetimeSeconds * uint64_t{1000}, nowMs));
+    m.KeepAliveSeconds = s.Limits.KeepAliveSeconds;
+    return m;
+}
+
 void Register(Context& c, const LobbyMessage& asked) {
     LobbyServer& s = c.S;
+    // The same request again, its answer lost: the same code, not a second registration.
+    const auto latest = s.LatestRegistration.find(c.From);
+    if (latest != s.LatestRegistration.end()) {
+        const WaitingHost& h = s.Hosts.at(latest->second);
+        if (h.RegisterRequest == asked.Request && !h.Matched) return Send(c, c.From, Granted(s, h, asked, c.NowMs), false);
+    }
     if (!Allowed(c, asked, false)) return;
     if (!asked.Name.empty() && !ValidPublicName(asked.Name)) return SendError(c, asked, LobbyError::BadRequest);
     const SourceKey source = SourceOf(c.From);
@@ -179,6 +196,8 @@ void Register(Context& c, const LobbyMessage& asked) {
     do h.Token = Random64(s);
     while (h.Token == 0);
     h.Source = source;
+    h.RegisteredFrom = c.From;
+    h.RegisterRequest = asked.Request;
     h.Public = c.From;
     h.LocalCount = TakeLocals(asked.Locals, h.Locals);
     h.Name = asked.Name;
@@ -190,14 +209,9 @@ void Register(Context& c, const LobbyMessage& asked) {
         s.PublicGames[h.PublicOrder] = key;
     }
     ++s.HostsPerSource[source];
+    s.LatestRegistration[c.From] = key;
     ++s.Counters.Registered;
-
-    LobbyMessage m = Answer(LobbyKind::Granted, asked);
-    m.Code = code;
-    m.HostToken = h.Token;
-    m.LifetimeSeconds = s.Limits.LifetimeSeconds;
-    m.KeepAliveSeconds = s.Limits.KeepAliveSeconds;
-    Send(c, c.From, m, false);
+    Send(c, c.From, Granted(s, h, asked, c.NowMs), false);
 }
 
 // The host of `code` when `token` is its own: a wrong token and an unknown code answer alike.

@@ -67,10 +67,20 @@ struct SourceKeyHash {
     size_t operator()(const SourceKey& k) const { return std::hash<uint64_t>()(k.Bits * 0x9e3779b97f4a7c15ull ^ k.Family); }
 };
 
+struct EndpointHash {
+    size_t operator()(const LobbyEndpoint& e) const {
+        uint64_t h = 0xcbf29ce484222325ull ^ e.Family ^ (uint64_t{e.Port} << 8);
+        for (uint8_t b : e.Address) h = (h ^ b) * 0x100000001b3ull;
+        return static_cast<size_t>(h);
+    }
+};
+
 struct WaitingHost {
     ConnectCode Code;
     uint64_t Token = 0;
     SourceKey Source;
+    LobbyEndpoint RegisteredFrom;
+    uint32_t RegisterRequest = 0;
     LobbyEndpoint Public;
     std::array<LobbyEndpoint, MaxLocalEndpoints> Locals{};
     uint8_t LocalCount = 0;
@@ -104,6 +114,8 @@ struct LobbyServer {
     std::map<uint64_t, uint64_t> PublicGames;                             // order -> code
     uint64_t NextPublicOrder = 1;
     std::unordered_map<SourceKey, uint32_t, SourceKeyHash> HostsPerSource;
+    // Each endpoint's latest registration, so that a retried one gets its first answer again.
+    std::unordered_map<LobbyEndpoint, uint64_t, EndpointHash> LatestRegistration;
     std::vector<uint64_t> IntroPending;                                   // codes whose host may lack its introduction
     std::unordered_map<uint64_t, LobbyPairing> Pairings;                  // by pairing secret
     std::vector<std::pair<uint64_t, uint64_t>> PairingOrder;              // (expires, pairing), oldest first

@@ -154,6 +154,31 @@ TEST_F(LobbyLogic, AJoinByCodeTellsEachSideTheOthersEndpointsAndOneMomentToPunch
     EXPECT_EQ(toHost.Message.Locals, std::vector<LobbyEndpoint>{JoinerLocal});
 }
 
+TEST_F(LobbyLogic, ARegistrationAskedAgainGetsItsFirstAnswerAndNoSecondCode) {
+    LobbyMessage m;
+    m.Kind = LobbyKind::RegisterHost;
+    m.Request = 40;
+    m.Name = "once";
+    const LobbyMessage first = Only(Deliver(HostPublic, EncodeLobbyRequest(m)));
+    Wait(3000);
+    const LobbyMessage again = Only(Deliver(HostPublic, EncodeLobbyRequest(m)));
+    EXPECT_EQ(again.Code, first.Code);
+    EXPECT_EQ(again.HostToken, first.HostToken);
+    EXPECT_EQ(again.LifetimeSeconds, Lobby.Limits.LifetimeSeconds - 3);
+    EXPECT_EQ(Lobby.Hosts.size(), 1u);
+    EXPECT_EQ(List().Games.size(), 1u) << "a public game listed twice";
+    // Another request, or the same number from another socket, is another host.
+    const LobbyMessage other = Only(Deliver(V4(198, 51, 100, 10, 40002), EncodeLobbyRequest(m)));
+    m.Request = 41;
+    const LobbyMessage next = Only(Deliver(HostPublic, EncodeLobbyRequest(m)));
+    EXPECT_NE(other.Code, first.Code);
+    EXPECT_NE(next.Code, first.Code);
+    EXPECT_EQ(Lobby.Hosts.size(), 3u);
+    // Once its host has gone, the same request is a new registration.
+    Leave(HostPublic, next);
+    EXPECT_NE(Only(Deliver(HostPublic, EncodeLobbyRequest(m))).Code, next.Code);
+}
+
 TEST_F(LobbyLogic, CodesSpreadOverTheWholeAlphabetAndNeverRepeatAmongWaitingHosts) {
     Lobby.Limits.MaxHostsPerAddress = 5000;
     Lobby.Limits.RequestBurst = 5000;
