@@ -22,19 +22,7 @@ constexpr PatternThresholds PatternTable[3] = {
     {20, 8, 2},   // 2 控え目
 };
 
-// ComMode values.
-constexpr uint8_t ModeFree = 0;
-constexpr uint8_t ModeAirBrake = 1;
-constexpr uint8_t ModeJumpToEdge = 2;
-constexpr uint8_t ModeSteer = 3;
-constexpr uint8_t ModeTapLeft = 5;
-constexpr uint8_t ModeTapRight = 6;
-constexpr uint8_t ModeBackAway = 10;
-
 constexpr uint8_t NoEdge = 255;
-constexpr uint8_t ActionLeft = 1;
-constexpr uint8_t ActionRight = 2;
-constexpr uint8_t ActionJump = 3;
 
 bool IsOdd(uint8_t forecast) { return forecast % 2 == 1; }
 
@@ -64,14 +52,14 @@ void KeepUpComMode(PlayerRecord& c) {
 
 // The tap queue: odd presses left, even right, and a press only follows a free frame.
 void PlayTapQueue(PlayerRecord& c) {
-    if (c.StunTimer == 0 && c.PrevAction == 0) {
+    if (c.StunTimer == 0 && c.PrevAction == ActionNone) {
         c.Action = c.ComMode % 2 == 1 ? ActionLeft : ActionRight;
-        c.ComMode = c.ComMode >= 7 ? static_cast<uint8_t>(c.ComMode - 2) : ModeFree;
+        c.ComMode = c.ComMode >= ModeTwoTapsLeft ? static_cast<uint8_t>(c.ComMode - TapQueueStep) : ModeFree;
     } else if (c.StunTimer != 0) {
         c.Action = c.PrevAction;
         c.ComMode = ModeFree;
     } else {
-        c.Action = 0;
+        c.Action = ActionNone;
     }
 }
 
@@ -84,8 +72,8 @@ void BehaveOnGround(const GameState& g, PlayerRecord& c, const PlayerRecord& o) 
     else if (vx > t.CruiseSpeed) c.Action = ActionRight;
     else if (vx < -t.BrakeSpeed) c.Action = ActionRight;
     else if (vx > t.BrakeSpeed) c.Action = ActionLeft;
-    else if (c.PrevAction % 3 == 1) c.Action = ActionLeft;
-    else if (c.PrevAction % 3 == 2) c.Action = ActionRight;
+    else if (c.PrevAction % ActionJump == ActionLeft) c.Action = ActionLeft;
+    else if (c.PrevAction % ActionJump == ActionRight) c.Action = ActionRight;
     else if (IsOdd(c.LandingForecast) || c.Ground != 0) c.Action = towardOpponent() < 0 ? ActionLeft : ActionRight;
 
     if ((c.Ground != 0 || c.VY < -3) && std::fabs(vx) < t.RetreatSpeed && c.SpawnTimer == 0 &&
@@ -100,21 +88,21 @@ void ChooseAction(const GameState& g, PlayerRecord& c, const PlayerRecord& o) {
     const double vx = c.VX;
     const double vy = c.VY;
     const double speedX = std::fabs(vx);
-    const bool free = c.ComMode % 10 == 0;
+    const bool free = IsFreeMode(c.ComMode);
     const bool ready = c.DashTimer == 0 && c.StunTimer == 0;
     const bool floorNoLanding = c.LandingForecast == 0 && c.FloorBelow != 0;
 
     // Fast over a floor that it would overshoot: queue taps for a dash or a brake.
     if (speedX >= 5 && vy >= 3 && floorNoLanding && ready) {
-        c.ComMode = static_cast<uint8_t>(7 - c.PrevAction % 3);
+        c.ComMode = static_cast<uint8_t>(ModeTwoTapsLeft - c.PrevAction % ActionJump);
         return;
     }
     if (speedX >= 8 && vy >= 0 && floorNoLanding && ready) {
-        c.ComMode = static_cast<uint8_t>(7 - c.PrevAction % 3);
+        c.ComMode = static_cast<uint8_t>(ModeTwoTapsLeft - c.PrevAction % ActionJump);
         return;
     }
-    if (floorNoLanding && vy >= 5 && c.ComMode != 0 && ready && c.ComStrength != 2) {
-        c.ComMode = static_cast<uint8_t>(6 + c.PrevAction % 3);
+    if (floorNoLanding && vy >= 5 && c.ComMode != ModeFree && ready && c.ComStrength != 2) {
+        c.ComMode = static_cast<uint8_t>(ModeTapRight + c.PrevAction % ActionJump);
         return;
     }
 
@@ -139,12 +127,12 @@ void ChooseAction(const GameState& g, PlayerRecord& c, const PlayerRecord& o) {
         return;
     }
 
-    if (c.Ground == 0 && vx != 0 && (c.LandingForecast == 2 || (c.ComMode < 2 && floorNoLanding)) &&
+    if (c.Ground == 0 && vx != 0 && (c.LandingForecast == 2 || (c.ComMode <= ModeAirBrake && floorNoLanding)) &&
         !(c.HasCollided != 0 && c.ComStrength == 2)) {
         c.ComMode = ModeAirBrake;
         c.Action = AgainstMotion(c.VX);
         const double drop = static_cast<double>(g.Segments[0].Top) - static_cast<double>(c.Y);
-        if (vy > 5 && c.FloorBelow != 0 && drop > 0 && drop <= 50) c.ComMode = vx > 0 ? 7 : 8;
+        if (vy > 5 && c.FloorBelow != 0 && drop > 0 && drop <= 50) c.ComMode = vx > 0 ? ModeTwoTapsLeft : ModeTwoTapsRight;
         return;
     }
 
@@ -163,7 +151,7 @@ void ChooseAction(const GameState& g, PlayerRecord& c, const PlayerRecord& o) {
         // Close enough to overshoot: press the other way, unless too slow to matter.
         const bool slowOrWrongWay = (c.FloorBelow == 0 || s * vx < 0) && speedX <= 3;
         if (2 * vx * vx >= std::fabs(c.NearEdgeDX) && vy >= 1 && !slowOrWrongWay)
-            c.Action = static_cast<uint8_t>(3 - c.Action);
+            c.Action = static_cast<uint8_t>(ActionLeft + ActionRight - c.Action);
         if (c.FloorBelow != 0) c.ComMode = ModeFree;
         return;
     }
@@ -196,7 +184,7 @@ void JumpWhileStanding(GameState& g, MatchLocals& m, int p) {
     }
     const double r = NextRandom(g);
     if (m.JumpRequest[p] == 1 || static_cast<int>(500 * r) == 1)
-        c.Action = static_cast<uint8_t>(c.Action % 3 + ActionJump);
+        c.Action = static_cast<uint8_t>(c.Action % ActionJump + ActionJump);
 }
 
 }  // namespace
@@ -207,10 +195,10 @@ void DecideComAction(GameState& g, MatchLocals& m, int p) {
 
     KeepUpComMode(c);
 
-    if (c.FloorBelow == 1 && IsOdd(c.LandingForecast) && c.ComMode % 10 != 0) {
-        c.Action = 0;
+    if (c.FloorBelow == 1 && IsOdd(c.LandingForecast) && !IsFreeMode(c.ComMode)) {
+        c.Action = ActionNone;
         c.ComMode = ModeFree;
-    } else if (c.ComMode >= 5 && c.ComMode <= 9) {
+    } else if (c.ComMode >= ModeTapLeft && c.ComMode <= LastTapMode) {
         PlayTapQueue(c);
     } else {
         ChooseAction(g, c, o);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "state/game_state.h"
-#include "game/match.h"
+#include "game/match_loop.h"
 #include "game/pacing.h"
 #include "game/score_saving.h"
 #include "game/setup_screen.h"
@@ -29,6 +29,7 @@ Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
     w.Pics.PicBack.FontBold = true;
     w.Pics.PicBack.Fill = FillStyle::Solid;
     SetDefaultGameState(g);
+    ShowDrawSettings(g, w.Host.Menu);
     g.OnlineSession = options.Online ? 1 : 0;
     LoadHighScores(g.HighScores, w.Host.Scores);
     SaveScores(g, w);
@@ -41,11 +42,11 @@ Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
 }
 
 Screen RunBackToTitle(GameState& g, Form1& w) {
-    w.Host.ScreenName = "BackToTitle";
+    w.Host.Running = Screen::BackToTitle;
     w.Host.GotitleRequested = false;
     w.Host.GoingToTitle = true;
     g.GameMode = ModeFiveStages;
-    g.OvertimeOf = 255;
+    g.OvertimeOf = NoOvertime;
     PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5);
     w.Host.GoingToTitle = false;
     return g.QuitRequested ? Screen::Quit : Screen::Title;
@@ -57,7 +58,11 @@ Screen RunScreen(GameState& g, Form1& w, Screen s) {
         case Screen::SingleGameSetup: return RunSingleGameSetup(g, w);
         case Screen::Match: return RunMatch(g, w);
         case Screen::BackToTitle: return RunBackToTitle(g, w);
-        case Screen::Quit: break;
+        case Screen::Quit:
+        case Screen::StartUp:
+        case Screen::Paused:
+        case Screen::RoundEnd:
+        case Screen::EndOfGame: break;
     }
     return Screen::Quit;
 }

@@ -10,17 +10,16 @@
 #include "state/game_state.h"
 #include "game/platform/platform.h"
 #include "game/platform/surface.h"
+#include "game/screen.h"
 #include "game/sound_cues.h"
 #include "scores/high_scores.h"
 #include "state/pictures.h"
 
+struct OnlineHook;
 struct OnlinePlay;
 struct Synctest;
 struct Script;
 struct ScriptRecorder;
-
-// Screens of the game; each runs until it names the next.
-enum class Screen : uint8_t { Title, SingleGameSetup, Match, BackToTitle, Quit };
 
 // Counters of the computer-against-computer demo.
 struct DemoStats {
@@ -43,10 +42,11 @@ struct HostSession {
     ScriptRecorder* Recorder = nullptr;
     DemoStats* Demo = nullptr;
     OnlinePlay* Online = nullptr;   // the session with another player's copy, while it lasts
+    const OnlineHook* OnlineCalls = nullptr;  // what the waits call of it, set with Online
     Synctest* SyncCheck = nullptr;  // --synctest: every match frame also run again from a few back
 
     uint32_t WaitCount = 0;         // waits made so far; scripts number them from 1
-    const char* ScreenName = "StartUp";
+    Screen Running = Screen::StartUp;
     bool GotitleRequested = false;  // the running screen must give way to the title
     bool GoingToTitle = false;      // the wipe to the title plays: further clicks wait
     bool PlaybackEnded = false;     // a headless script has run out of events

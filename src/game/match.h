@@ -37,12 +37,6 @@ struct MatchSnapshot {
     Keyboard Keys;  // the went-down latches decide the next frame's pause and fighter keys
 };
 
-struct Form1;
-enum class Screen : uint8_t;
-
-// One match, its round end and what follows it.
-Screen RunMatch(GameState& g, Form1& w);
-
 // The clock, the stage table, 5 Stocks' random choices and BuildStage.
 void SetUpMatch(GameState& g);
 

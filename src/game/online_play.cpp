@@ -8,17 +8,20 @@
 #include "game/form.h"
 #include "state/game_state.h"
 #include "game/match.h"
+#include "game/online_hook.h"
 #include "game/pacing.h"
 #include "game/platform/files.h"
+#include "state/frame_length.h"
 #include "state/random.h"
 #include "game/script.h"
 #include "game/state_dump.h"
 #include "online/state_bytes.h"
+#include "stages/stages.h"
 
 namespace {
 
 constexpr uint64_t FingerprintSeed = 20261220;
-constexpr uint32_t FrameMs = 17;
+constexpr uint32_t FrameMs = FrameMilliseconds;
 constexpr uint32_t TimeCheckEvery = 30;  // frames between two checks of the time against the peer
 constexpr int FingerprintFrames = 600;
 
@@ -175,6 +178,7 @@ void FinishSession(GameState& g, Form1& w, OnlinePlay& op) {
     op.Recorder = nullptr;  // the recording is of the session
     op.Frames.clear();
     w.Host.Online = nullptr;
+    w.Host.OnlineCalls = nullptr;
     w.Host.Replaying = false;
     g.OnlineSession = 0;
     const SessionEnd how = op.Link.Ended;
@@ -214,7 +218,7 @@ uint64_t ComputeRulesFingerprint() {
     g->TimeLimit = 60;
     const uint8_t protocol[2] = {static_cast<uint8_t>(ProtocolVersion), static_cast<uint8_t>(ProtocolVersion >> 8)};
     uint64_t h = HashBytes(protocol, sizeof protocol);
-    for (uint8_t layout = 0; layout < 9; ++layout) {
+    for (uint8_t layout = 0; layout < LayoutCount; ++layout) {
         g->StageLayout = layout;
         SetUpMatch(*g);
         MatchLocals m;
@@ -227,6 +231,10 @@ uint64_t ComputeRulesFingerprint() {
     }
     return h;
 }
+
+// What the waits and the match loop call while the session lasts.
+const OnlineHook SessionCalls = {TradeSessionEvents, PrepareOnlineFrame, ConfirmOnlineFrame, WriteSessionStateJson,
+                                 EndOnlineSession};
 
 Screen StartOnlineGame(GameState& g, Form1& w, OnlinePlay& op, Transport& link, bool isHost,
                        uint8_t inputDelay, const StartOptions& start, const std::function<bool()>& cancelled,
@@ -252,12 +260,14 @@ Screen StartOnlineGame(GameState& g, Form1& w, OnlinePlay& op, Transport& link, 
             error = "the host sent a starting state this game cannot read";
             return Screen::Quit;
         }
+        ShowDrawSettings(g, w.Host.Menu);
     }
     if (op.DumpPrefix.empty()) op.DumpPrefix = isHost ? "desync-host" : "desync-join";
     // The session records each wait once both sides' input for it is known.
     op.Recorder = w.Host.Recorder;
     w.Host.Recorder = nullptr;
     w.Host.Online = &op;
+    w.Host.OnlineCalls = &SessionCalls;
     return first;
 }
 

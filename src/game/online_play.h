@@ -8,7 +8,7 @@
 // to the present without drawing:
 //     for (;;) {
 //         PrepareOnlineFrame(g, w, m);     // a snapshot, or a rewind
-//         WaitFrame(g, w, 17);             // TradeSessionEvents gives this frame's events
+//         WaitFrame(g, w, FrameMilliseconds);  // TradeSessionEvents gives this frame's events
 //         ... step; draw unless w.Host.Replaying ...
 //         if (leaving && !ConfirmOnlineFrame(g, w, m)) continue;  // pauses and round ends
 //     }

@@ -5,7 +5,7 @@
 
 #include "game/form.h"
 #include "state/game_state.h"
-#include "game/online_play.h"
+#include "game/online_hook.h"
 #include "game/platform/png.h"
 #include "game/script.h"
 #include "game/state_dump.h"
@@ -13,14 +13,9 @@
 
 namespace {
 
-void ToggleDrawSetting(GameState& g, bool& checked, uint8_t bit) {
-    if (checked) {
-        checked = false;
-        g.DrawSettings = static_cast<uint8_t>(g.DrawSettings - bit);
-    } else {
-        checked = true;
-        g.DrawSettings = static_cast<uint8_t>(g.DrawSettings + bit);
-    }
+void ToggleDrawSetting(GameState& g, Form1& w, uint8_t bit) {
+    g.DrawSettings = static_cast<uint8_t>(g.DrawSettings ^ bit);
+    ShowDrawSettings(g, w.Host.Menu);
 }
 
 void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
@@ -39,7 +34,7 @@ void DispatchEvent(GameState& g, Form1& w, const InputEvent& e) {
             if (shot) ComposePendingFrame(w);
             std::string why;
             if (shot ? SavePng(w.Pics.PicMain, w.Host.OutFolder, e.Path, why)
-                     : w.Host.Online ? WriteSessionStateJson(g, w, e.Path, why)
+                     : w.Host.OnlineCalls ? w.Host.OnlineCalls->WriteStateJson(g, w, e.Path, why)
                                      : WriteStateJson(g, w, w.Host.OutFolder, e.Path, why))
                 break;
             std::fprintf(stderr, "korrivanround: cannot write %s '%s' (%s)\n", shot ? "picture" : "state", e.Path.c_str(),
@@ -102,10 +97,16 @@ bool NextWaitMayLook(const Form1& w) {
     return i == events.size() && i > w.Host.PlaybackNext && w.Host.EndWhenPlaybackEnds;
 }
 
+void ShowDrawSettings(const GameState& g, MenuState& menu) {
+    menu.ShadowChecked = (g.DrawSettings & ShowAfterimage) != 0;
+    menu.CircleChecked = (g.DrawSettings & ShowImpactCircles) != 0;
+    menu.WallChecked = (g.DrawSettings & ShowWallImpact) != 0;
+}
+
 void RequestQuit(GameState& g, Form1& w) {
     // No timer resolution was raised on this host, so there is none to restore.
     g.QuitRequested = 1;
-    if (w.Host.Online) EndOnlineSession(g, w, ByeReason::Left);
+    if (w.Host.OnlineCalls) w.Host.OnlineCalls->Leave(g, w, ByeReason::Left);
 }
 
 void HandleMenuClick(GameState& g, Form1& w, MenuItem item) {
@@ -116,13 +117,13 @@ void HandleMenuClick(GameState& g, Form1& w, MenuItem item) {
             if (!w.Host.Menu.GotitleEnabled || w.Host.GotitleRequested || w.Host.GoingToTitle) break;
             g.GameMode = ModeFiveStages;
             w.Host.GotitleRequested = true;
-            if (w.Host.Online) EndOnlineSession(g, w, ByeReason::BackToTitle);
+            if (w.Host.OnlineCalls) w.Host.OnlineCalls->Leave(g, w, ByeReason::BackToTitle);
             break;
-        case MenuItem::Shadow: ToggleDrawSetting(g, w.Host.Menu.ShadowChecked, 1); break;
-        case MenuItem::Circle: ToggleDrawSetting(g, w.Host.Menu.CircleChecked, 2); break;
-        case MenuItem::Wall: ToggleDrawSetting(g, w.Host.Menu.WallChecked, 4); break;
+        case MenuItem::Shadow: ToggleDrawSetting(g, w, ShowAfterimage); break;
+        case MenuItem::Circle: ToggleDrawSetting(g, w, ShowImpactCircles); break;
+        case MenuItem::Wall: ToggleDrawSetting(g, w, ShowWallImpact); break;
         // Only a running match pauses; anywhere else, and in a pause, it is nothing.
-        case MenuItem::Pause: w.Keys.PauseRequested = std::strcmp(w.Host.ScreenName, "Match") == 0; break;
+        case MenuItem::Pause: w.Keys.PauseRequested = w.Host.Running == Screen::Match; break;
     }
 }
 
@@ -134,7 +135,7 @@ void HandlePendingEvents(GameState& g, Form1& w) {
         while (w.Host.PlaybackNext < events.size() && events[w.Host.PlaybackNext].Wait <= w.Host.WaitCount)
             w.Host.PendingEvents.push_back(events[w.Host.PlaybackNext++].Event);
     }
-    if (w.Host.Online) TradeSessionEvents(g, w);
+    if (w.Host.OnlineCalls) w.Host.OnlineCalls->TradeEvents(g, w);
     for (const InputEvent& e : w.Host.PendingEvents) {
         if (w.Host.Recorder) RecordEvent(*w.Host.Recorder, w.Host.WaitCount, e);
         DispatchEvent(g, w, e);
@@ -149,7 +150,7 @@ void WaitFrame(GameState& g, Form1& w, int16_t ms) {
     ++w.Host.WaitCount;
     if (w.Host.Listening) {
         w.Host.Cues.clear();
-        ListenToGame(g, w.Host.ScreenName, w.Host.Heard, w.Host.Cues);
+        ListenToGame(g, w.Host.Running, w.Host.Heard, w.Host.Cues);
         if (!w.Host.Cues.empty()) w.Host.Os->PlaySounds(w.Host.Cues);
     }
     const uint32_t wanted = ms > 0 ? static_cast<uint32_t>(ms) : 0;

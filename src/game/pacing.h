@@ -5,12 +5,11 @@
 
 #include "game/form.h"
 #include "game/platform/platform.h"
+#include "state/frame_length.h"
 
 struct GameState;
 
-// The length of a frame of every screen, match and transition; the round-score animation's
-// frames are a millisecond shorter.
-constexpr int16_t FrameMilliseconds = 17;
+// The round-score animation's frames are a millisecond shorter than the others.
 constexpr int16_t RoundScoreFrameMilliseconds = 16;
 
 // Returns once `ms` milliseconds have passed since LastTick, handling pending events
@@ -21,6 +20,9 @@ void WaitFrame(GameState& g, Form1& w, int16_t ms);
 // Runs the handlers of everything pending: keys, menu clicks, the close request,
 // and a script's events for the current wait.
 void HandlePendingEvents(GameState& g, Form1& w);
+
+// The menu's check marks show DrawSettings, which alone keeps the drawing switches.
+void ShowDrawSettings(const GameState& g, MenuState& menu);
 
 // The menu item handlers.
 void HandleMenuClick(GameState& g, Form1& w, MenuItem item);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint8_t NoOvertime = 255;
 constexpr uint8_t ResultTextSize = 48;
 constexpr uint8_t EndOfGameTextSize = 18;
 
@@ -61,7 +60,7 @@ bool Pause(GameState& g, Form1& w, int16_t ms) {
 
 // The final score, the ranking and the wait for Space; then back to the title.
 Screen RunEndOfGame(GameState& g, Form1& w) {
-    w.Host.ScreenName = "EndOfGame";
+    w.Host.Running = Screen::EndOfGame;
     if (!Pause(g, w, 500)) return StopScreen(g);
     PrintOnBack(w.Pics, "最終スコア: " + std::to_string(g.TotalScore) + " pts.", 40, 20, RGB(120, 120, 120),
                 EndOfGameTextSize);
@@ -172,7 +171,7 @@ bool AnimateRoundScores(GameState& g, Form1& w) {
 }
 
 Screen RunRoundEnd(GameState& g, Form1& w) {
-    w.Host.ScreenName = "RoundEnd";
+    w.Host.Running = Screen::RoundEnd;
     const bool timeUp = g.FramesLeft == 0;
     const MatchResult result = DecideMatchResult(g);
     // From here on the progression sees the mode that the overtime interrupted.

@@ -36,7 +36,7 @@ T Clamped(int v, int lo, int hi) {
 }  // namespace
 
 Screen RunSingleGameSetup(GameState& g, Form1& w) {
-    w.Host.ScreenName = "SingleGameSetup";
+    w.Host.Running = Screen::SingleGameSetup;
     ClearSurface(w.Pics.PicBack);
     uint8_t page = 0;
     uint8_t repeat = 1;
@@ -62,8 +62,8 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
             return true;
         };
         if (page == 0) {
-            if (acts(k.Z)) g.StageLayout = static_cast<uint8_t>((g.StageLayout + 8) % 9);
-            if (acts(k.C)) g.StageLayout = static_cast<uint8_t>((g.StageLayout + 1) % 9);
+            if (acts(k.Z)) g.StageLayout = static_cast<uint8_t>((g.StageLayout + LayoutCount - 1) % LayoutCount);
+            if (acts(k.C)) g.StageLayout = static_cast<uint8_t>((g.StageLayout + 1) % LayoutCount);
             if (acts(k.Left)) com.ComPattern = Clamped<uint8_t>(com.ComPattern - 1, 0, 2);
             if (acts(k.Right)) com.ComPattern = Clamped<uint8_t>(com.ComPattern + 1, 0, 2);
             if (acts(k.Up)) com.ComStrength = Clamped<uint8_t>(com.ComStrength - 1, 0, 2);

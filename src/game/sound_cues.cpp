@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "state/game_state.h"
 
@@ -25,7 +24,7 @@ void Cue(std::vector<SoundCue>& out, SoundCue::Kind kind, double loudness = 1) {
     out.push_back(c);
 }
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool IsMenu(Screen s) { return s == Screen::Title || s == Screen::SingleGameSetup; }
 
 void ListenToMatch(const GameState& g, const SoundWatch& was, std::vector<SoundCue>& out) {
     using K = SoundCue::Kind;
@@ -57,9 +56,9 @@ bool MenuMoved(const GameState& g, const SoundWatch& was) {
            g.Players[1].ComPattern != was.ComPattern || g.Players[1].ComStrength != was.ComStrength;
 }
 
-void Remember(const GameState& g, const char* screen, SoundWatch& w) {
+void Remember(const GameState& g, Screen screen, SoundWatch& w) {
     w.Primed = true;
-    w.Screen = screen;
+    w.Running = screen;
     w.StartCountdown = g.StartCountdown;
     w.FramesLeft = g.FramesLeft;
     for (int p = 0; p < 2; ++p) {
@@ -82,17 +81,16 @@ void Remember(const GameState& g, const char* screen, SoundWatch& w) {
 
 }  // namespace
 
-void ListenToGame(const GameState& g, const char* screen, SoundWatch& watch, std::vector<SoundCue>& out) {
+void ListenToGame(const GameState& g, Screen screen, SoundWatch& watch, std::vector<SoundCue>& out) {
     using K = SoundCue::Kind;
     if (watch.Primed) {
-        const bool menus = Is(screen, "Title") || Is(screen, "SingleGameSetup");
-        if (!Is(screen, watch.Screen)) {
-            if (Is(screen, "RoundEnd")) Cue(out, K::RoundEnd);
-            else if (Is(watch.Screen, "Title") || Is(watch.Screen, "SingleGameSetup")) Cue(out, K::Confirm);
-        } else if (menus && MenuMoved(g, watch)) {
+        if (screen != watch.Running) {
+            if (screen == Screen::RoundEnd) Cue(out, K::RoundEnd);
+            else if (IsMenu(watch.Running)) Cue(out, K::Confirm);
+        } else if (IsMenu(screen) && MenuMoved(g, watch)) {
             Cue(out, K::Cursor);
         }
-        if (Is(screen, "Match")) ListenToMatch(g, watch, out);
+        if (screen == Screen::Match) ListenToMatch(g, watch, out);
     }
     Remember(g, screen, watch);
 }

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "game/platform/platform.h"
+#include "game/screen.h"
 
 struct GameState;
 
 // The little the listener remembers of the state it heard last.
 struct SoundWatch {
     bool Primed = false;
-    const char* Screen = "";
+    Screen Running = Screen::StartUp;
     uint8_t StartCountdown = 0;
     int16_t FramesLeft = 0;
     uint8_t Stocks[2] = {};
@@ -27,5 +28,5 @@ struct SoundWatch {
 };
 
 // Adds to `out` the cues of what changed since `watch` was last updated, then updates it.
-// `screen` is the host's name of the running screen ("Match", "Title", ...).
-void ListenToGame(const GameState& g, const char* screen, SoundWatch& watch, std::vector<SoundCue>& out);
+// `screen` is the one the host has running.
+void ListenToGame(const GameState& g, Screen screen, SoundWatch& watch, std::vector<SoundCue>& out);

@@ -98,7 +98,7 @@ std::string DumpStateJson(const GameState& g, const Form1& w) {
         }
     }
     const Json dump = {
-        {"Screen", w.Host.ScreenName},
+        {"Screen", ScreenName(w.Host.Running)},
         {"Frame", IntJson(w.Host.WaitCount)},
         {"Players", std::move(players)},
         {"ImpactCircles", std::move(circles)},

@@ -55,7 +55,7 @@ void ApplyModeSettings(GameState& g, uint8_t m) {
 // Space on a level, on 5 Stocks or on Single Game: settings, the two wipes, then the game.
 Screen StartChosenMode(GameState& g, Form1& w) {
     ApplyModeSettings(g, g.GameMode);
-    g.OvertimeOf = 255;  // a new game has no draw pending
+    g.OvertimeOf = NoOvertime;  // a new game has no draw pending
     g.TotalScore = 0;
     w.Host.Menu.GotitleEnabled = true;
     if (PlayTransition(g, w, TileWipeStyle, WipeToChosenMode, 6)) return StopScreen(g);
@@ -72,7 +72,7 @@ Screen StartChosenMode(GameState& g, Form1& w) {
 }  // namespace
 
 Screen RunTitleScreen(GameState& g, Form1& w) {
-    w.Host.ScreenName = "Title";
+    w.Host.Running = Screen::Title;
     ClearSurface(w.Pics.PicBack);
     SaveScores(g, w);
     w.Host.Menu.GotitleEnabled = false;

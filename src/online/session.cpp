@@ -4,6 +4,7 @@
 #include <random>
 
 #include "online/state_bytes.h"
+#include "state/frame_length.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr uint32_t ResendEveryMs = 16;   // input and acknowledgements go out at
 constexpr size_t RoundTripSamples = 16;
 constexpr uint32_t WindowWaits = 256;    // input further ahead than this is not believed
 constexpr size_t KeptWaits = 512;        // entries and hashes kept behind the present
-constexpr uint32_t FrameMs = 17;
+constexpr uint32_t FrameMs = FrameMilliseconds;
 
 enum class WireKind : uint8_t { KeyDown = 1, KeyUp, Menu, PadConnect, PadDisconnect, PadDown, PadUp };
 

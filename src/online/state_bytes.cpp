@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "stages/stages.h"
 #include "state/game_state.h"
 
 namespace {
@@ -68,11 +69,11 @@ struct Reader {
 
 // The fields the game uses as indices or table choices, inside their tables.
 bool IndicesInRange(const GameState& g) {
-    if (g.SegmentCount > MaxSegments || g.StageLayout > 8 || g.PlayMode > 1 || g.DrawSettings > 7) return false;
+    if (g.SegmentCount > MaxSegments || g.StageLayout >= LayoutCount || g.PlayMode > 1 || g.DrawSettings > AllDrawSettings) return false;
     for (const PlayerRecord& p : g.Players) {
-        if (p.StartSegment >= MaxSegments || p.Ground > g.SegmentCount || p.Action > 5 || p.PrevAction > 5) return false;
+        if (p.StartSegment >= MaxSegments || p.Ground > g.SegmentCount || p.Action > LastAction || p.PrevAction > LastAction) return false;
         if (p.ComPattern > 2 || p.ComStrength > 2 || p.LandingForecast > 3) return false;
-        if (p.NearEdge != 255 && p.NearEdge >= 2 * MaxSegments) return false;
+        if (p.NearEdge != NoNearEdge && p.NearEdge >= 2 * MaxSegments) return false;
     }
     for (const ImpactCircle& c : g.ImpactCircles)
         if (c.Owner > 1) return false;

@@ -6,6 +6,11 @@
 
 #include "physics/numbers.h"
 
+// The fall's pull: added to a fighter's VY in every frame it is in the air.
+constexpr double Gravity = 0.06;
+// A fighter is a disc of this radius around (X, Y): its bottom is Y + FighterRadius.
+constexpr double FighterRadius = 8;
+
 constexpr double WrapLeft = -8;
 constexpr double WrapRight = 308;
 constexpr int WrapPeriod = 316;

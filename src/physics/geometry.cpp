@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "state/game_state.h"
+#include "physics/field.h"
 #include "physics/numbers.h"
 
 float MinSingle(float a, float b) { return a > b ? b : a; }
@@ -98,10 +99,10 @@ int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s) {
     int16_t n = 0;
     // The count stops at its limit, so a speed no fall can reach (or a NaN) cannot hang the frame.
     do {
-        fighter.VY = static_cast<float>(fighter.VY + 0.06);
+        fighter.VY = static_cast<float>(fighter.VY + Gravity);
         ++n;
         fighter.Y = static_cast<float>(static_cast<double>(fighter.Y) + fighter.VY);
-    } while (!(fighter.Y + 8.0 >= top) && n < std::numeric_limits<int16_t>::max());
+    } while (!(fighter.Y + FighterRadius >= top) && n < std::numeric_limits<int16_t>::max());
     return n;
 }
 
@@ -112,13 +113,12 @@ int16_t FramesToLand(const GameState& g, PlayerRecord fighter, uint8_t s) {
 // farthest position. The count stands where that parabola, widened by the bound, crosses
 // the top's height first on the far side of it.
 FallBounds BoundFall(float y, float vy, double reach) {
-    constexpr double Gravity = 0.06;
     FallBounds b;
     b.Y = y;
     b.VY = vy;
     b.Usable = std::fabs(y) < 1e5 && std::fabs(vy) < 100;
     const float vy1 = static_cast<float>(vy + Gravity);
-    b.FirstBottom = static_cast<float>(static_cast<double>(y) + vy1) + 8.0;
+    b.FirstBottom = static_cast<float>(static_cast<double>(y) + vy1) + FighterRadius;
     b.Reach = reach;
     const double ay = std::fabs(y), av = std::fabs(vy);
     // Up to the answer the fighter rises at most `rise`, then falls to the top's height at a
@@ -141,12 +141,11 @@ FallBounds BoundFall(float y, float vy, double reach) {
 }
 
 int16_t CountFallFrames(const FallBounds& b, double top) {
-    constexpr double Gravity = 0.06;
     constexpr double Longest = 30000;  // short of the walk's own limit
     if (!(b.Usable && std::fabs(top) < 1e5)) return 0;
     // Most asks end at the first step (a fighter on or below the floor asked of): walked.
     if (b.FirstBottom >= top) return 1;
-    const double threshold = top - 8;  // the walk's test, y + 8 >= top, in exact terms
+    const double threshold = top - FighterRadius;  // the walk's test, y + FighterRadius >= top, in exact terms
     if (!(std::fabs(threshold) <= b.Reach)) return 0;
     const double y = b.Y;
     const auto upper = [&](double k) { return y + k * b.UpperV + b.UpperG * (k * (k + 1) / 2); };
@@ -166,7 +165,7 @@ int16_t CountFallFrames(const FallBounds& b, double top) {
 }
 
 int16_t CountFallFrames(float y, float vy, double top) {
-    return CountFallFrames(BoundFall(y, vy, std::fabs(top - 8)), top);
+    return CountFallFrames(BoundFall(y, vy, std::fabs(top - FighterRadius)), top);
 }
 
 // The bottom reaches a top first at the first step whose deepest point so far does: the test
@@ -179,8 +178,8 @@ int16_t FallPath::FramesToLand(const GameState& g, const PlayerRecord& fighter, 
         StartY = Y = fighter.Y;
         StartVY = VY = fighter.VY;
         Steps = 0;
-        const float vy1 = static_cast<float>(StartVY + 0.06);
-        FirstBottom = static_cast<float>(static_cast<double>(StartY) + vy1) + 8.0;
+        const float vy1 = static_cast<float>(StartVY + Gravity);
+        FirstBottom = static_cast<float>(static_cast<double>(StartY) + vy1) + FighterRadius;
         Bounded = false;
         Known = false;
     }
@@ -197,7 +196,7 @@ int16_t FallPath::FramesToLand(const GameState& g, const PlayerRecord& fighter, 
 // beyond their reach. A first step that reaches the top is the walk's whole answer.
 int16_t FallPath::CountShared(double top) {
     if (FirstBottom >= top) return 1;
-    const double reach = std::fabs(top - 8);
+    const double reach = std::fabs(top - FighterRadius);
     if (!Bounded || !(reach <= Bounds.Reach)) {
         Bounds = BoundFall(StartY, StartVY, Bounded ? std::max(reach, Bounds.Reach) : reach);
         Bounded = true;
@@ -206,7 +205,7 @@ int16_t FallPath::CountShared(double top) {
 }
 
 int16_t FallPath::Walk(const GameState& g, const PlayerRecord& fighter, uint8_t s, double top) {
-    const auto reaches = [top](float y) { return y + 8.0 >= top; };
+    const auto reaches = [top](float y) { return y + FighterRadius >= top; };
     if (Steps > 0 && reaches(Deepest[Steps - 1])) {
         const float* first = std::partition_point(Deepest, Deepest + Steps, [&](float y) { return !reaches(y); });
         return static_cast<int16_t>(first - Deepest + 1);
@@ -216,7 +215,7 @@ int16_t FallPath::Walk(const GameState& g, const PlayerRecord& fighter, uint8_t 
     int n = Steps;
     bool reached = false;
     while (n < Capacity) {
-        vy = static_cast<float>(vy + 0.06);
+        vy = static_cast<float>(vy + Gravity);
         y = static_cast<float>(static_cast<double>(y) + vy);
         if (n == 0 || y > deepest) deepest = y;
         Deepest[n++] = deepest;

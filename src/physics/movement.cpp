@@ -16,7 +16,6 @@ namespace {
 constexpr double WalkAcceleration = 0.1125;
 constexpr double TurningBonus = 0.075;
 constexpr double TopSpeed = 7.5;  // also the dash speed
-constexpr double Gravity = 0.06;
 constexpr double JumpSpeed = -3.3;
 constexpr int HoldLimit = 40;
 constexpr int TapLength = 10;
@@ -38,8 +37,8 @@ void DashOrBrake(PlayerRecord& f, MatchLocals& m, int direction) {
 }
 
 void MoveByDirection(PlayerRecord& f, MatchLocals& m) {
-    switch (f.Action % 3) {
-        case 1: {
+    switch (f.Action % ActionJump) {
+        case ActionLeft: {
             const double t = (f.Ground != 0 && f.VX > 0) ? TurningBonus : 0;
             f.VX = static_cast<float>(std::max(f.VX - WalkAcceleration - t, -TopSpeed));
             f.HoldFrames = static_cast<uint8_t>(std::min(f.HoldFrames + 1, HoldLimit));
@@ -47,7 +46,7 @@ void MoveByDirection(PlayerRecord& f, MatchLocals& m) {
             if (f.VX > 0 && f.VX < WalkAcceleration) f.VX = 0;
             break;
         }
-        case 2: {
+        case ActionRight: {
             const double t = (f.Ground != 0 && f.VX < 0) ? TurningBonus : 0;
             f.VX = static_cast<float>(std::min(f.VX + WalkAcceleration + t, TopSpeed));
             f.HoldFrames = static_cast<uint8_t>(std::min(f.HoldFrames + 1, HoldLimit));
@@ -104,8 +103,8 @@ void RunFighterMotion(GameState& g, MatchLocals& m, int p) {
     PlayerRecord& f = g.Players[p];
 
     // A short tap, just released, opens a double-tap window: 10 after left, 50 after right.
-    if (f.PrevAction % 3 != 0 && f.Action == 0 && f.HoldFrames < TapLength && f.DashTimer < 100)
-        f.DashTimer = static_cast<int16_t>((f.PrevAction % 3 - 1) * 40 + 10);
+    if (f.PrevAction % ActionJump != ActionNone && f.Action == ActionNone && f.HoldFrames < TapLength && f.DashTimer < 100)
+        f.DashTimer = static_cast<int16_t>((f.PrevAction % ActionJump - ActionLeft) * 40 + 10);
 
     MoveByDirection(f, m);
 
@@ -114,7 +113,7 @@ void RunFighterMotion(GameState& g, MatchLocals& m, int p) {
         StartImpactGroup(g, 10 * p + 10, f.X, f.Y, static_cast<uint8_t>(p), f.Bearing, std::fabs(f.VX));
     }
 
-    if (f.Action / 3 == 1 && f.Ground != 0) {
+    if (f.Action / ActionJump == 1 && f.Ground != 0) {
         f.VY = static_cast<float>(JumpSpeed);
         f.Ground = 0;
     }
@@ -130,7 +129,7 @@ void RunFighterMotion(GameState& g, MatchLocals& m, int p) {
     if (f.Ground != 0) {
         const StageSegment& floor = g.Segments[(f.Ground - 1) % MaxSegments];
         f.VY = 0;
-        f.Y = static_cast<float>(floor.Top - 8);
+        f.Y = static_cast<float>(floor.Top - FighterRadius);
         if (!(f.X >= floor.Left && f.X <= floor.Left + floor.Width)) f.Ground = 0;
     } else {
         f.VY = static_cast<float>(f.VY + Gravity);
@@ -138,13 +137,13 @@ void RunFighterMotion(GameState& g, MatchLocals& m, int p) {
 
     m.WallStruck = 0;
     f.FloorBelow = 0;
-    f.NearEdge = 255;
+    f.NearEdge = NoNearEdge;
     f.NearEdgeDist = 255;
     f.LandingForecast = 0;
     f.WallContact = 0;
     f.StunTimer = static_cast<uint8_t>(std::max(f.StunTimer - 1, 0));
     f.PrevAction = f.Action;
-    f.Action = 0;
+    f.Action = ActionNone;
     m.JumpRequest[p] = 0;
 
     RunStagePass(g, m, p);

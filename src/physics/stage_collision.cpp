@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr double Radius = 8;
 constexpr double WallMargin = 8.1;
 constexpr double FastBounce = 8;
 constexpr double WallEndDamping = 1.5;
@@ -49,11 +48,11 @@ void MoveWall(GameState& g, StageSegment& seg) {
 void TestFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& fall) {
     PlayerRecord& f = g.Players[p];
     const StageSegment& seg = g.Segments[s];
-    const double b0 = static_cast<double>(f.Y) - f.VY + Radius;
-    const double b1 = static_cast<double>(f.Y) + f.VY + Radius;
+    const double b0 = static_cast<double>(f.Y) - f.VY + FighterRadius;
+    const double b1 = static_cast<double>(f.Y) + f.VY + FighterRadius;
     // One-way floors: the bottom must have been at or above the top before the move.
     if (b0 <= seg.Top && b1 >= seg.Top && f.VY != 0) {
-        const double cx = (seg.Top - static_cast<double>(f.Y) - Radius) / f.VY * f.VX + f.X;
+        const double cx = (seg.Top - static_cast<double>(f.Y) - FighterRadius) / f.VY * f.VX + f.X;
         if (seg.Left <= cx && cx <= seg.Left + seg.Width) {
             f.Ground = static_cast<uint8_t>(s + 1);
             FlashSegment(g.WallImpacts[p], s, f.VY);
@@ -61,7 +60,7 @@ void TestFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& fall) {
         }
     }
     const double nextX = static_cast<double>(f.X) + f.VX;
-    if (seg.Left < nextX && nextX < seg.Left + seg.Width && f.Y + Radius <= seg.Top) f.FloorBelow = 1;
+    if (seg.Left < nextX && nextX < seg.Left + seg.Width && f.Y + FighterRadius <= seg.Top) f.FloorBelow = 1;
     LookAheadOnFloor(g, m, p, s, fall);
 }
 
@@ -87,38 +86,38 @@ void TestWallSides(GameState& g, MatchLocals& m, int p, uint8_t s) {
     const double speed = std::fabs(vx);
     if (vx < 0) {
         const double w = outerWall ? (f.X > 300 ? f.X - 316.0 : f.X) : WrapIntoField(f.X);
-        if (!(w + speed > left && w - Radius < left)) return;
-        const double cy = (std::fabs(f.X - left) - Radius) / (-vx) * f.VY + f.Y;
-        if (!(cy + Radius > seg.Top && cy < seg.Top + seg.Height)) return;
+        if (!(w + speed > left && w - FighterRadius < left)) return;
+        const double cy = (std::fabs(f.X - left) - FighterRadius) / (-vx) * f.VY + f.Y;
+        if (!(cy + FighterRadius > seg.Top && cy < seg.Top + seg.Height)) return;
         if (vx >= -FastBounce)
             f.X = static_cast<float>(left + WallMargin);
         else  // mirrored out by the depth it had entered
-            f.X = static_cast<float>(WrapIntoField(std::fabs(left - w + 8) + left + 8));
+            f.X = static_cast<float>(WrapIntoField(std::fabs(left - w + FighterRadius) + left + FighterRadius));
         f.VX = static_cast<float>(speed);
         FinishWallStrike(g, m, p, s, -std::fabs(f.VX) / 2, -std::fabs(f.VX));
     } else if (vx > 0) {
         const double w = outerWall ? (f.X < 0 ? f.X + 316.0 : f.X) : WrapIntoField(f.X);
-        if (!(w - speed < left && w + Radius > left)) return;
-        const double cy = (std::fabs(left - f.X) - Radius) / vx * f.VY + f.Y;
-        if (!(cy + Radius >= seg.Top && cy <= seg.Top + seg.Height)) return;
+        if (!(w - speed < left && w + FighterRadius > left)) return;
+        const double cy = (std::fabs(left - f.X) - FighterRadius) / vx * f.VY + f.Y;
+        if (!(cy + FighterRadius >= seg.Top && cy <= seg.Top + seg.Height)) return;
         if (vx <= FastBounce)
             f.X = static_cast<float>(left - WallMargin);
         else
-            f.X = static_cast<float>(WrapIntoField(left - std::fabs(left - w - 8) - 8));
+            f.X = static_cast<float>(WrapIntoField(left - std::fabs(left - w - FighterRadius) - FighterRadius));
         f.VX = static_cast<float>(-speed);
         FinishWallStrike(g, m, p, s, std::fabs(f.VX) / 2, -static_cast<double>(f.VX));
     }
 }
 
 void TestWallEnds(PlayerRecord& f, const StageSegment& seg) {
-    if (!(f.X - Radius <= seg.Left && seg.Left <= f.X + Radius)) return;
+    if (!(f.X - FighterRadius <= seg.Left && seg.Left <= f.X + FighterRadius)) return;
     const double x = f.X, y = f.Y, vx = f.VX, vy = f.VY;
     const double top = seg.Top;
-    if (y + 8 + vy >= top && y - vy <= top && vy >= 0 && std::fabs(vy) < std::fabs(vx)) {
+    if (y + FighterRadius + vy >= top && y - vy <= top && vy >= 0 && std::fabs(vy) < std::fabs(vx)) {
         f.VY = 0;  // glancing over the top end
-    } else if (y >= top && y - vy + 8 <= top && std::fabs(vy) < std::fabs(vx) && RoundHalfEven(vy) != 0) {
+    } else if (y >= top && y - vy + FighterRadius <= top && std::fabs(vy) < std::fabs(vx) && RoundHalfEven(vy) != 0) {
         f.VY = static_cast<float>(-vy / WallEndDamping);
-    } else if (y + 8 >= top && y - 8 <= top + seg.Height && std::fabs(vy) >= std::fabs(vx) &&
+    } else if (y + FighterRadius >= top && y - FighterRadius <= top + seg.Height && std::fabs(vy) >= std::fabs(vx) &&
                RoundHalfEven(vy) != 0) {
         if (std::floor(x) < seg.Left) f.X = static_cast<float>(x - std::fabs(vx) - 1);
         if (std::floor(f.X) >= seg.Left) f.X = static_cast<float>(f.X + std::fabs(vx) + 1);
@@ -130,9 +129,10 @@ void TestWallEnds(PlayerRecord& f, const StageSegment& seg) {
 template <typename Number>
 uint8_t ForecastLanding(uint8_t was, float x, float y, bool grounded, Number px, Number L, Number R, double T,
                         double vx) {
-    if (y + 8.0 <= T && L < px && px < R && was != 3) return y + 16.0 <= T && grounded ? 3 : 1;
-    if (px < L && x + 8.0 > R && y + 8.0 <= T && vx < 0 && was == 0) return 2;
-    if (px + 16 > R && x - 8.0 < L && y + 8.0 <= T && vx > 0 && was == 0) return 2;
+    constexpr double Diameter = 2 * FighterRadius;
+    if (y + FighterRadius <= T && L < px && px < R && was != 3) return y + Diameter <= T && grounded ? 3 : 1;
+    if (px < L && x + FighterRadius > R && y + FighterRadius <= T && vx < 0 && was == 0) return 2;
+    if (px + Diameter > R && x - FighterRadius < L && y + FighterRadius <= T && vx > 0 && was == 0) return 2;
     return was;
 }
 
@@ -165,8 +165,8 @@ void RunFallOutTest(GameState& g, int p) {
     f.HoldFrames = 0;
     f.VX = 0;
     f.VY = 0;
-    f.Action = 0;
-    f.PrevAction = 0;
+    f.Action = ActionNone;
+    f.PrevAction = ActionNone;
     f.Ground = static_cast<uint8_t>(f.StartSegment + 1);
     f.SpawnTimer = 100;
     f.HasCollided = 0;
@@ -237,12 +237,12 @@ void LookAheadOnFloor(GameState& g, MatchLocals& m, int p, uint8_t s, FallPath& 
     uint8_t edge = f.NearEdge;
     float dist = f.NearEdgeDist, dx = f.NearEdgeDX;
     if (static_cast<double>(y) + vy < T &&
-        (edge == 255 || (std::fabs(dR) >= std::fabs(dL) && std::fabs(dist) >= std::fabs(dL)))) {
+        (edge == NoNearEdge || (std::fabs(dR) >= std::fabs(dL) && std::fabs(dist) >= std::fabs(dL)))) {
         edge = static_cast<uint8_t>(2 * s);
         dist = dL;
         dx = mid;
     }
-    if (y + 8.0 < T && (edge == 255 || (std::fabs(dR) < std::fabs(dL) && std::fabs(dist) >= std::fabs(dR)))) {
+    if (y + FighterRadius < T && (edge == NoNearEdge || (std::fabs(dR) < std::fabs(dL) && std::fabs(dist) >= std::fabs(dR)))) {
         edge = static_cast<uint8_t>(2 * s + 1);
         dist = dR;
         dx = mid;

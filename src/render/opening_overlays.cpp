@@ -6,7 +6,7 @@
 
 #include "state/pictures.h"
 #include "state/game_state.h"
-#include "game/platform/grey_text.h"
+#include "game/platform/surface_grey.h"
 #include "screens/screens.h"
 #include "screens/text.h"
 

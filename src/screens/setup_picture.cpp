@@ -4,7 +4,7 @@
 
 #include "state/pictures.h"
 #include "state/game_state.h"
-#include "screens/screens.h"
+#include "screens/title_picture.h"
 #include "screens/text.h"
 
 namespace {

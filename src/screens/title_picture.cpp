@@ -4,7 +4,6 @@
 
 #include "state/pictures.h"
 #include "state/game_state.h"
-#include "screens/screens.h"
 #include "screens/text.h"
 
 namespace {

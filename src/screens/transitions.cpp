@@ -6,7 +6,8 @@
 
 #include "state/pictures.h"
 #include "state/game_state.h"
-#include "screens/screens.h"
+#include "screens/setup_picture.h"
+#include "screens/title_picture.h"
 #include "screens/text.h"
 
 namespace {

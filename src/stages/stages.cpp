@@ -44,8 +44,7 @@ constexpr LayoutRow Layouts[] = {
     {0, 4, {{50, 170, 200, 1, 0}, {50, 120, 50, 1, 0}, {200, 120, 50, 1, 0}, {125, 70, 50, 1, 0}},
      {{75, 162, 0}, {225, 162, 0}}},
 };
-constexpr int LayoutCount = sizeof(Layouts) / sizeof(Layouts[0]);
-static_assert(LayoutCount == 9);
+static_assert(sizeof(Layouts) / sizeof(Layouts[0]) == LayoutCount);
 
 }  // namespace
 
@@ -92,8 +91,8 @@ void BuildStage(GameState& g) {
         } else {
             f.Stocks = g.StockSetting;
         }
-        f.PrevAction = 0;
-        f.Action = 0;
+        f.PrevAction = ActionNone;
+        f.Action = ActionNone;
         f.HasCollided = 0;
         f.Points = 0;
     }

@@ -3,4 +3,7 @@
 
 struct GameState;
 
+// StageLayout runs from 0 to LayoutCount - 1.
+constexpr int LayoutCount = 9;
+
 void BuildStage(GameState& g);

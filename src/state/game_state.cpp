@@ -10,5 +10,5 @@ void SetDefaultGameState(GameState& g) {
     g.StockSetting = 6;
     g.Players[0].ComStrength = 0;
     g.Players[1].ComStrength = 2;
-    g.DrawSettings = 7;
+    g.DrawSettings = AllDrawSettings;
 }

@@ -9,6 +9,9 @@
 #include "state/high_score_table.h"
 #include "state/stage_segment.h"
 
+// OvertimeOf when no draw is waiting for its overtime.
+constexpr uint8_t NoOvertime = 255;
+
 struct GameState {
     PlayerRecord Players[2];
     ImpactCircle ImpactCircles[30];
@@ -26,14 +29,14 @@ struct GameState {
     uint8_t StockSetting = 0;
     int16_t TimeLimit = 0;
     int32_t TotalScore = 0;
-    uint8_t DrawSettings = 0; // 1 afterimage, 2 impact circles, 4 wall impact
+    uint8_t DrawSettings = 0; // the drawing switches: ShowAfterimage, ShowImpactCircles, ShowWallImpact
     HighScoreTable HighScores;
     uint32_t LastTick = 0;
 
     // Kept here rather than in hidden statics, so that a game replays exactly.
     uint64_t RandomState = 0;
     uint8_t ComDrivesBoth = 0;     // the demo: the computer plays fighter 0 as well
-    uint8_t OvertimeOf = 255;      // mode a draw interrupted, given back after the overtime
+    uint8_t OvertimeOf = NoOvertime;  // mode a draw interrupted, given back after the overtime
     uint8_t OvertimeLayout = 0;    // Single Game settings the overtime borrows
     uint8_t OvertimePattern = 0;
     uint8_t OnlineSession = 0;     // played over the network: both fighters human, no score file
@@ -43,6 +46,7 @@ struct GameState {
 constexpr uint8_t ShowAfterimage = 1;
 constexpr uint8_t ShowImpactCircles = 2;
 constexpr uint8_t ShowWallImpact = 4;
+constexpr uint8_t AllDrawSettings = ShowAfterimage | ShowImpactCircles | ShowWallImpact;
 
 // The opening shows "Ready..." while StartCountdown is above this; the clock runs below it.
 constexpr uint8_t ReadyPhaseAbove = 100;

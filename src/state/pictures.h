@@ -1,7 +1,7 @@
 // The drawing's target: every picture is composed on these and shown from PicMain.
 #pragma once
 
-#include "game/platform/grey_text.h"
+#include "game/platform/surface_grey.h"
 #include "game/platform/surface.h"
 
 // The three pictures every drawing goes to; PicMain is the one shown.

@@ -3,6 +3,16 @@
 
 #include <cstdint>
 
+// Action's codes: the remainder by ActionJump is the direction, the quotient 1 the jump.
+constexpr uint8_t ActionNone = 0;
+constexpr uint8_t ActionLeft = 1;
+constexpr uint8_t ActionRight = 2;
+constexpr uint8_t ActionJump = 3;  // added to a direction
+constexpr uint8_t LastAction = ActionJump + ActionRight;
+
+// NearEdge when no floor end is near.
+constexpr uint8_t NoNearEdge = 255;
+
 struct PlayerRecord {
     int16_t StartX = 0;
     int16_t StartY = 0;
@@ -16,10 +26,10 @@ struct PlayerRecord {
     float Bearing = 0;      // whole degrees clockwise from straight up
     float Speed = 0;
     uint8_t Ground = 0;     // 0 in the air, else 1 + index of the floor stood on
-    uint8_t Action = 0;     // mod 3: 0 none, 1 left, 2 right; div 3 = 1: jump
+    uint8_t Action = ActionNone;
     uint8_t PrevAction = 0;
     uint8_t FloorBelow = 0;
-    uint8_t NearEdge = 0;   // 2 s left end, 2 s + 1 right end, 255 none
+    uint8_t NearEdge = 0;   // 2 s left end, 2 s + 1 right end, NoNearEdge none
     float NearEdgeDist = 0;
     float NearEdgeDX = 0;
     int16_t DashTimer = 0;

@@ -4,6 +4,7 @@
 
 #include "state/game_state.h"
 #include "game/match.h"
+#include "stages/stages.h"
 #include "state/random.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(ComDemo, LongRunStaysSane) {
     bool seenLayout[9] = {};
     bool seenSetting[3][3] = {};  // [pattern][strength]
     while (frames < totalFrames) {
-        g.StageLayout = static_cast<uint8_t>(matches % 9);
+        g.StageLayout = static_cast<uint8_t>(matches % LayoutCount);
         g.StockSetting = static_cast<uint8_t>(matches % 2 == 0 ? 2 : 6);
         for (PlayerRecord& f : g.Players) {
             f.ComPattern = static_cast<uint8_t>(NextRandom(chooser) * 3);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "game/match.h"
+#include "game/match_loop.h"
 #include "demo_run.h"
 #include "game/pacing.h"
 #include "stages/stages.h"

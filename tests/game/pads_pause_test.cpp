@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "game/match.h"
+#include "game/match_loop.h"
 #include "game/pacing.h"
 #include "game/state_dump.h"
 #include "game/flow_helpers.h"

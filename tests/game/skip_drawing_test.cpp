@@ -36,7 +36,7 @@ struct WatchedHost : HeadlessPlatform {
         // Once a wait: the wait's later polls come after the same clock jump.
         if (W->Host.WaitCount == LastWait) return;
         LastWait = W->Host.WaitCount;
-        Screens.push_back(W->Host.ScreenName);
+        Screens.push_back(ScreenName(W->Host.Running));
         std::string all = DumpStateJson(*G, *W);
         // What the dump leaves out: the rings' drawn marks and the key latches.
         for (const ImpactCircle& c : G->ImpactCircles) all += static_cast<char>('0' + c.Shown);

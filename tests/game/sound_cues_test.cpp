@@ -64,38 +64,38 @@ TEST(SoundCues, ARecordedGameReachesTheSameStatesHeardOrNot) {
 TEST(SoundCues, EachChangeSoundsOnce) {
     struct Case {
         const char* Name;
-        const char* ScreenBefore;
-        const char* Screen;
+        Screen ScreenBefore;
+        Screen Running;
         uint8_t Countdown;
         void (*Change)(GameState&);
         std::vector<K> Expected;
     };
     const Case cases[] = {
-        {"nothing", "Match", "Match", 50, [](GameState&) {}, {}},
-        {"the match starts", "Match", "Match", 50, [](GameState& g) { g.StartCountdown = 220; }, {K::Ready}},
-        {"GO", "Match", "Match", 120, [](GameState& g) { g.StartCountdown = 100; }, {K::Go}},
-        {"a fall", "Match", "Match", 50, [](GameState& g) { g.Players[0].Stocks -= 1; }, {K::Fall}},
-        {"an entry", "Match", "Match", 50, [](GameState& g) { g.Players[1].SpawnTimer = 100; }, {K::Entry}},
-        {"a hit", "Match", "Match", 50,
+        {"nothing", Screen::Match, Screen::Match, 50, [](GameState&) {}, {}},
+        {"the match starts", Screen::Match, Screen::Match, 50, [](GameState& g) { g.StartCountdown = 220; }, {K::Ready}},
+        {"GO", Screen::Match, Screen::Match, 120, [](GameState& g) { g.StartCountdown = 100; }, {K::Go}},
+        {"a fall", Screen::Match, Screen::Match, 50, [](GameState& g) { g.Players[0].Stocks -= 1; }, {K::Fall}},
+        {"an entry", Screen::Match, Screen::Match, 50, [](GameState& g) { g.Players[1].SpawnTimer = 100; }, {K::Entry}},
+        {"a hit", Screen::Match, Screen::Match, 50,
          [](GameState& g) {
              g.Players[0].PointsDelta = 50;
              g.Players[0].PointsDeltaTimer = 100;
          },
          {K::Collision}},
-        {"a dash", "Match", "Match", 50, [](GameState& g) { g.Players[1].DashTimer = 400; }, {K::Dash}},
-        {"a jump", "Match", "Match", 50,
+        {"a dash", Screen::Match, Screen::Match, 50, [](GameState& g) { g.Players[1].DashTimer = 400; }, {K::Dash}},
+        {"a jump", Screen::Match, Screen::Match, 50,
          [](GameState& g) {
              g.Players[0].Ground = 0;
              g.Players[0].VY = -3;
          },
          {K::Jump}},
-        {"walked off a floor", "Match", "Match", 50, [](GameState& g) { g.Players[0].Ground = 0; }, {}},
-        {"a wall struck", "Match", "Match", 50, [](GameState& g) { g.WallImpacts[1].FlashTimer = 20; }, {K::Wall}},
-        {"a second of the last five", "Match", "Match", 50, [](GameState& g) { g.FramesLeft = 239; }, {K::Tick}},
-        {"time up", "Match", "Match", 50, [](GameState& g) { g.FramesLeft = 0; }, {K::TimeUp}},
-        {"the round ends", "Match", "RoundEnd", 50, [](GameState&) {}, {K::RoundEnd}},
-        {"the cursor on the title", "Title", "Title", 0, [](GameState& g) { g.GameMode = 1; }, {K::Cursor}},
-        {"a mode chosen", "Title", "SingleGameSetup", 0, [](GameState&) {}, {K::Confirm}},
+        {"walked off a floor", Screen::Match, Screen::Match, 50, [](GameState& g) { g.Players[0].Ground = 0; }, {}},
+        {"a wall struck", Screen::Match, Screen::Match, 50, [](GameState& g) { g.WallImpacts[1].FlashTimer = 20; }, {K::Wall}},
+        {"a second of the last five", Screen::Match, Screen::Match, 50, [](GameState& g) { g.FramesLeft = 239; }, {K::Tick}},
+        {"time up", Screen::Match, Screen::Match, 50, [](GameState& g) { g.FramesLeft = 0; }, {K::TimeUp}},
+        {"the round ends", Screen::Match, Screen::RoundEnd, 50, [](GameState&) {}, {K::RoundEnd}},
+        {"the cursor on the title", Screen::Title, Screen::Title, 0, [](GameState& g) { g.GameMode = 1; }, {K::Cursor}},
+        {"a mode chosen", Screen::Title, Screen::SingleGameSetup, 0, [](GameState&) {}, {K::Confirm}},
     };
     for (const Case& c : cases) {
         GameState g;
@@ -112,7 +112,7 @@ TEST(SoundCues, EachChangeSoundsOnce) {
         ListenToGame(g, c.ScreenBefore, watch, cues);
         EXPECT_TRUE(cues.empty()) << c.Name << ": the first listen only remembers";
         c.Change(g);
-        ListenToGame(g, c.Screen, watch, cues);
+        ListenToGame(g, c.Running, watch, cues);
         std::vector<K> kinds;
         for (const SoundCue& s : cues) kinds.push_back(s.Type);
         EXPECT_EQ(kinds, c.Expected) << c.Name;

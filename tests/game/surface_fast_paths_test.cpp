@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "game/platform/grey_text.h"
+#include "game/platform/surface_grey.h"
 #include "game/platform/surface.h"
 
 namespace {

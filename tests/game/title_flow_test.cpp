@@ -161,7 +161,7 @@ TEST(TitleFlow, ModeChoiceClearsTheLastGame) {
     EXPECT_FALSE(run.Game.W().Host.GotitleRequested) << "F7 does nothing on the title";
     EXPECT_EQ(g.GameMode, ModeFiveStocks) << "the down arrow chose 5 Stocks in frame 14";
     EXPECT_EQ(g.TotalScore, 0);
-    EXPECT_EQ(g.OvertimeOf, 255) << "no overtime is pending in a new game";
+    EXPECT_EQ(g.OvertimeOf, NoOvertime) << "no overtime is pending in a new game";
     EXPECT_TRUE(run.Game.W().Host.Menu.GotitleEnabled);
 }
 

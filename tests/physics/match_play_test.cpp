@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "game/match.h"
+#include "game/match_loop.h"
 #include "game/script.h"
 #include "support/test_support.h"
 

@@ -18,6 +18,7 @@
 #include "state/random.h"
 #include "game/script.h"
 #include "physics/field.h"
+#include "stages/stages.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ uint64_t SoakSimulation(uint64_t frames, uint64_t seed) {
     uint64_t done = 0, matches = 0;
     while (done < frames) {
         const uint64_t k = matches++;
-        g->StageLayout = static_cast<uint8_t>(k % 9);
+        g->StageLayout = static_cast<uint8_t>(k % LayoutCount);
         g->Players[0].ComPattern = static_cast<uint8_t>((k / 9) % 3);
         g->Players[1].ComPattern = static_cast<uint8_t>((k / 27) % 3);
         g->Players[0].ComStrength = static_cast<uint8_t>((k / 81) % 3);

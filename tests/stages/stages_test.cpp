@@ -203,7 +203,7 @@ TEST(StageBuild, UnknownLayoutKeepsTheStageButStillResets) {
     g->StageLayout = 7;
     BuildStage(*g);
     auto before = std::make_unique<GameState>(*g);
-    g->StageLayout = 9;
+    g->StageLayout = LayoutCount;
     g->Players[0].DashTimer = 3;
     g->Players[1].Points = 77;
     BuildStage(*g);

@@ -33,6 +33,7 @@ enum class MenuItem : uint8_t { Gotitle, End, Shadow, Circle, Wall, Pause };
 // What the menu bar shows; the host draws it from this.
 struct MenuState {
     bool GotitleEnabled = false;
+    // The drawing switches as the game's DrawSettings has them, for the menu to show.
     bool ShadowChecked = true;
     bool CircleChecked = true;
     bool WallChecked = true;

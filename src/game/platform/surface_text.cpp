@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/platform/grey_text.h"
+#include "game/platform/surface_grey.h"
 #include "game/platform/surface.h"
 #include "game/platform/surface_pixels.h"
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "game/match.h"
+#include "game/match_loop.h"
 #include "hosts/net/online_start.h"
 #include "hosts/desktop/keymap.h"
 #include "hosts/desktop/layout.h"
