@@ -123,11 +123,11 @@ void BM_FrameTimesScreen(benchmark::State& state) {
                 case 0: DrawTitleScreen(*s.G, pics, 0, 0, static_cast<uint8_t>(i % 2)); break;
                 case 1: DrawSingleGameSetup(*s.G, pics, static_cast<uint8_t>(i % 2), 0); break;
                 case 2:
-                    DrawBannerFrame(*s.G, pics, static_cast<int16_t>(i % (BannerLength + 1)), 4);
+                    DrawBannerFrame(*s.G, pics, static_cast<int16_t>(i % (BannerLength + 1)), BannerFreeStage);
                     CopySurface(pics.PicMain, pics.PicBack, RasterOp::SrcCopy);
                     break;
                 default:
-                    DrawTileWipeFrame(*s.G, pics, static_cast<int16_t>(i % (TileWipeLength + 1)), 3);
+                    DrawTileWipeFrame(*s.G, pics, static_cast<int16_t>(i % (TileWipeLength + 1)), WipeToTitle);
                     CopySurface(pics.PicMain, pics.PicBack, RasterOp::SrcCopy);
                     break;
             }

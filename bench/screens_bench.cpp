@@ -11,7 +11,7 @@ void BM_TileWipeFrameWholeTitle(benchmark::State& state) {
     ScreensBenchWindow b;
     int16_t step = 0;
     for (auto _ : state) {
-        DrawTileWipeFrame(*b.G, b.W->Pics, step, 3);
+        DrawTileWipeFrame(*b.G, b.W->Pics, step, WipeToTitle);
         step = static_cast<int16_t>((step + 5) % 115);
         benchmark::DoNotOptimize(b.W->Pics.PicBack.Pixels.data());
     }
@@ -42,7 +42,7 @@ void BM_BannerFrameWithCaption(benchmark::State& state) {
     ScreensBenchWindow b;
     int16_t step = 100;
     for (auto _ : state) {
-        DrawBannerFrame(*b.G, b.W->Pics, step, 2);
+        DrawBannerFrame(*b.G, b.W->Pics, step, BannerGameOver);
         step = static_cast<int16_t>(step == 0 ? 100 : step - 1);
         benchmark::DoNotOptimize(b.W->Pics.PicBack.Pixels.data());
     }

@@ -47,7 +47,7 @@ Screen RunBackToTitle(GameState& g, Form1& w) {
     w.Host.GoingToTitle = true;
     g.GameMode = ModeFiveStages;
     g.OvertimeOf = NoOvertime;
-    PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5);
+    PlayTransition(g, w, WipeToTitle, WipeStep);
     w.Host.GoingToTitle = false;
     return g.QuitRequested ? Screen::Quit : Screen::Title;
 }

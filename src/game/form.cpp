@@ -14,6 +14,15 @@ void InitForm(Form1& w, Platform* os, GlyphSource* glyphs) {
     InitPictures(w.Pics, glyphs);
 }
 
+void InitHostSession(Form1& w, Platform* os, GlyphSource* glyphs, const HostOptions& options) {
+    InitForm(w, os, glyphs);
+    w.Host.Scores.Path = options.ScoresPath;
+    w.Host.OutFolder = options.OutFolder;
+    w.Host.Listening = options.Listening;
+    w.Host.Playback = options.Playback;
+    w.Host.EndWhenPlaybackEnds = options.EndWhenPlaybackEnds;
+}
+
 void RefreshMain(Form1& w) {
     if (w.Host.Os) w.Host.Os->Present(w.Pics.PicMain, w.Host.Menu);
 }

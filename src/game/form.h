@@ -72,9 +72,21 @@ struct Form1 {
     HostSession Host;
 };
 
+// What a host asks of the session around the game: where the high scores and a script's
+// pictures and dumps go, whether it listens, and a script to play.
+struct HostOptions {
+    std::string ScoresPath;
+    std::string OutFolder = ".";
+    bool Listening = false;
+    const Script* Playback = nullptr;
+    bool EndWhenPlaybackEnds = false;  // the run ends with the script's last event
+};
+
 // Sets the pictures to their start settings and attaches the glyph source.
 void InitPictures(Pictures& pics, GlyphSource* glyphs);
 void InitForm(Form1& w, Platform* os, GlyphSource* glyphs);
+// InitForm, and the host session as the host's options ask.
+void InitHostSession(Form1& w, Platform* os, GlyphSource* glyphs, const HostOptions& options);
 
 // Refresh: shows PicMain.
 void RefreshMain(Form1& w);

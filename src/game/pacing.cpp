@@ -169,8 +169,12 @@ void WaitFrame(GameState& g, Form1& w, int16_t ms) {
 
 int16_t QueryKey(Form1& w, uint8_t vk) { return QueryKeyState(w.Keys, vk); }
 
-bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int16_t stepSize) {
-    const int length = tileWipe != 0 ? TileWipeLength : BannerLength;
+namespace {
+
+// drawStep(state, pictures, step) draws one frame of the transition.
+template <typename DrawStep>
+bool PlayFrames(GameState& g, Form1& w, TransitionStyle style, int16_t stepSize, DrawStep drawStep) {
+    const int length = style == TransitionStyle::TileWipe ? TileWipeLength : BannerLength;
     // A size of 0 would never reach the other end: such a transition plays no frames.
     if (stepSize == 0) return false;
     // Each frame builds on the picture before it. While its tiles or its iris shrink, a frame
@@ -181,19 +185,27 @@ bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int1
     for (int step = first; step >= 0 && step <= length; step += stepSize) {
         WaitFrame(g, w, FrameMilliseconds);
         if (Abandoned(w)) return true;
-        if (step != first && !TransitionFrameCovers(tileWipe != 0, static_cast<int16_t>(step - stepSize),
-                                                    static_cast<int16_t>(step)))
+        if (step != first &&
+            !TransitionFrameCovers(style, static_cast<int16_t>(step - stepSize), static_cast<int16_t>(step)))
             ComposePendingFrame(w);
-        DrawLoopFrame(g, w, [tileWipe, kind, step](const GameState& s, Pictures& pics) {
-            if (tileWipe != 0) {
-                DrawTileWipeFrame(s, pics, static_cast<int16_t>(step), kind);
-            } else {
-                DrawBannerFrame(s, pics, static_cast<int16_t>(step), kind);
-            }
+        DrawLoopFrame(g, w, [drawStep, step](const GameState& s, Pictures& pics) {
+            drawStep(s, pics, static_cast<int16_t>(step));
             CopySurface(pics.PicMain, pics.PicBack, RasterOp::SrcCopy);
         });
         RefreshMain(w);
         if (g.QuitRequested) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool PlayTransition(GameState& g, Form1& w, BannerKind kind, int16_t stepSize) {
+    return PlayFrames(g, w, TransitionStyle::Banner, stepSize,
+                      [kind](const GameState& s, Pictures& pics, int16_t step) { DrawBannerFrame(s, pics, step, kind); });
+}
+
+bool PlayTransition(GameState& g, Form1& w, WipeKind kind, int16_t stepSize) {
+    return PlayFrames(g, w, TransitionStyle::TileWipe, stepSize,
+                      [kind](const GameState& s, Pictures& pics, int16_t step) { DrawTileWipeFrame(s, pics, step, kind); });
 }

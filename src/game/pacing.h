@@ -5,6 +5,7 @@
 
 #include "game/form.h"
 #include "game/platform/platform.h"
+#include "screens/transitions.h"
 #include "state/frame_length.h"
 
 struct GameState;
@@ -43,9 +44,17 @@ struct ComposeOnReturn {
 // them (a shot) or end the running loop (a pause, the menu, the close request).
 bool NextWaitMayLook(const Form1& w);
 
+// Steps a transition moves each frame: the usual tile wipe, the title's wipe to the chosen
+// item, a page turn of the setup screen, and the banner, whose iris closes from its far end.
+constexpr int16_t WipeStep = 5;
+constexpr int16_t ChosenModeWipeStep = 6;
+constexpr int16_t PageTurnStep = 10;
+constexpr int16_t BannerStep = -1;
+
 // Plays a whole transition, one frame per wait; true when the caller must stop (quit, or
-// back to the title).
-bool PlayTransition(GameState& g, Form1& w, uint8_t tileWipe, uint8_t kind, int16_t stepSize);
+// back to the title). A step size of 0 plays no frames.
+bool PlayTransition(GameState& g, Form1& w, BannerKind kind, int16_t stepSize);
+bool PlayTransition(GameState& g, Form1& w, WipeKind kind, int16_t stepSize);
 
 // The key query of the game: non-zero when down now or pressed since its last query.
 int16_t QueryKey(Form1& w, uint8_t vk);

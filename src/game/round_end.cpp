@@ -87,7 +87,7 @@ Screen RunEndOfGame(GameState& g, Form1& w) {
         if (Abandoned(w) || g.QuitRequested) return StopScreen(g);
         space = QueryKey(w, Vk::Space) != 0;
     }
-    if (PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5)) return StopScreen(g);
+    if (PlayTransition(g, w, WipeToTitle, WipeStep)) return StopScreen(g);
     return Screen::Title;
 }
 
@@ -197,20 +197,20 @@ Screen RunRoundEnd(GameState& g, Form1& w) {
     g.TotalScore += g.Players[0].Points;
     bool allClear = false;
     if (g.StageNumber == 6 && g.GameMode == ModeFiveStages) {
-        if (PlayTransition(g, w, BannerStyle, BannerAllClear, -1)) return StopScreen(g);
+        if (PlayTransition(g, w, BannerAllClear, BannerStep)) return StopScreen(g);
         allClear = true;
     } else if (g.GameMode != ModeSingleGame) {
-        const uint8_t kind = g.GameMode == ModeOvertime               ? BannerOvertime
-                             : result == MatchResult::Player2Wins ? BannerGameOver
-                                                                  : BannerStageNumber;
-        if (PlayTransition(g, w, BannerStyle, kind, -1)) return StopScreen(g);
+        const BannerKind kind = g.GameMode == ModeOvertime               ? BannerOvertime
+                                : result == MatchResult::Player2Wins ? BannerGameOver
+                                                                     : BannerStageNumber;
+        if (PlayTransition(g, w, kind, BannerStep)) return StopScreen(g);
     }
     if (result != MatchResult::Player2Wins && !allClear && g.GameMode != ModeSingleGame) return Screen::Match;
     if (g.GameMode == ModeSingleGame) {
         if (!Pause(g, w, 1000)) return StopScreen(g);
         // The wipe previews the setup screen: show it the layout that was given back.
         if (overtimeGivenBack) BuildStage(g);
-        if (PlayTransition(g, w, TileWipeStyle, WipeToSetup, 5)) return StopScreen(g);
+        if (PlayTransition(g, w, WipeToSetup, WipeStep)) return StopScreen(g);
         return Screen::SingleGameSetup;
     }
     return RunEndOfGame(g, w);

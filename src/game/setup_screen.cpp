@@ -71,11 +71,11 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
             if (acts(k.Space && confirm == 0)) {
                 page = 1;
                 confirm = 15;
-                if (PlayTransition(g, w, TileWipeStyle, WipeToSetupSecondPage, 10)) return StopScreen(g);
+                if (PlayTransition(g, w, WipeToSetupSecondPage, PageTurnStep)) return StopScreen(g);
             }
             if (acts(k.Shift && confirm == 0)) {
                 g.GameMode = ModeFiveStages;
-                if (PlayTransition(g, w, TileWipeStyle, WipeToTitle, 5)) return StopScreen(g);
+                if (PlayTransition(g, w, WipeToTitle, WipeStep)) return StopScreen(g);
                 return Screen::Title;
             }
         } else {
@@ -84,13 +84,13 @@ Screen RunSingleGameSetup(GameState& g, Form1& w) {
             if (acts(k.Left)) g.StockSetting = Clamped<uint8_t>(g.StockSetting - 1, 2, 21);
             if (acts(k.Right)) g.StockSetting = Clamped<uint8_t>(g.StockSetting + 1, 2, 21);
             if (acts(k.Space && confirm == 0)) {
-                if (PlayTransition(g, w, TileWipeStyle, WipeToFreeStage, 5)) return StopScreen(g);
+                if (PlayTransition(g, w, WipeToFreeStage, WipeStep)) return StopScreen(g);
                 return Screen::Match;
             }
             if (acts(k.Shift && confirm == 0)) {
                 page = 0;
                 confirm = 15;
-                if (PlayTransition(g, w, TileWipeStyle, WipeToSetup, 10)) return StopScreen(g);
+                if (PlayTransition(g, w, WipeToSetup, PageTurnStep)) return StopScreen(g);
             }
         }
         if (g.QuitRequested) return Screen::Quit;

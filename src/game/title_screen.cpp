@@ -58,13 +58,13 @@ Screen StartChosenMode(GameState& g, Form1& w) {
     g.OvertimeOf = NoOvertime;  // a new game has no draw pending
     g.TotalScore = 0;
     w.Host.Menu.GotitleEnabled = true;
-    if (PlayTransition(g, w, TileWipeStyle, WipeToChosenMode, 6)) return StopScreen(g);
+    if (PlayTransition(g, w, WipeToChosenMode, ChosenModeWipeStep)) return StopScreen(g);
     DrawTitleScreen(g, w.Pics, static_cast<uint8_t>(g.GameMode % 3 + 1), 0, 0);
     RefreshMain(w);
     WaitFrame(g, w, 500);
     if (Abandoned(w)) return StopScreen(g);
     const bool single = g.GameMode == ModeSingleGame;
-    if (PlayTransition(g, w, TileWipeStyle, single ? WipeToSetup : WipeToStageNumber, 5)) return StopScreen(g);
+    if (PlayTransition(g, w, single ? WipeToSetup : WipeToStageNumber, WipeStep)) return StopScreen(g);
     if (g.GameMode >= ModeFirstLevel) g.GameMode = ModeFiveStages;
     return single ? Screen::SingleGameSetup : Screen::Match;
 }

@@ -106,9 +106,9 @@ void DrawReadyOverlay(const GameState& g, Pictures& pics) {
     AndWholeRowsWithColour(pics.PicBack, logo.BackColor, shownFirst, first - 1);
     AndWholeRowsWithColour(pics.PicBack, logo.BackColor, last + 1, shownLast);
     // "Stage N" in the two runs, "延長戦" in an overtime, "Free Stage" in a Single Game.
-    const uint8_t kind = g.GameMode == ModeOvertime     ? BannerOvertime
-                         : g.GameMode == ModeSingleGame ? BannerFreeStage
-                                                        : BannerStageNumber;
+    const BannerKind kind = g.GameMode == ModeOvertime     ? BannerOvertime
+                            : g.GameMode == ModeSingleGame ? BannerFreeStage
+                                                           : BannerStageNumber;
     DrawBannerFrame(g, pics, step, kind);
 }
 

@@ -38,9 +38,9 @@ std::string StageCaption(const GameState& g) { return "Stage " + std::to_string(
 constexpr Caption StageCaptionPlace{50, 65, 48, {60, 135}, 2};
 constexpr Caption FreeStageCaptionPlace{40, 75, 36, {60, 135}, 2};
 
-bool HasBannerCaption(uint8_t kind) { return kind >= BannerStageNumber && kind <= BannerAllClear; }
+bool HasBannerCaption(BannerKind kind) { return kind >= BannerStageNumber && kind <= BannerAllClear; }
 
-void DrawBannerCaption(const GameState& g, Pictures& pics, uint8_t kind) {
+void DrawBannerCaption(const GameState& g, Pictures& pics, BannerKind kind) {
     switch (kind) {
         case BannerStageNumber: DrawCaption(pics, StageCaption(g), StageCaptionPlace); break;
         case BannerGameOver: DrawCaption(pics, "GAME OVER", {20, 80, 36, {130, 0}, 1}); break;
@@ -51,9 +51,9 @@ void DrawBannerCaption(const GameState& g, Pictures& pics, uint8_t kind) {
     }
 }
 
-bool HasWipePicture(uint8_t kind) { return kind >= WipeToStageNumber && kind <= WipeToFreeStage; }
+bool HasWipePicture(WipeKind kind) { return kind >= WipeToStageNumber && kind <= WipeToFreeStage; }
 
-void DrawWipePicture(const GameState& g, Pictures& pics, uint8_t kind) {
+void DrawWipePicture(const GameState& g, Pictures& pics, WipeKind kind) {
     switch (kind) {
         case WipeToStageNumber: DrawCaption(pics, StageCaption(g), StageCaptionPlace); break;
         case WipeToChosenMode: DrawTitleScreen(g, pics, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
@@ -83,7 +83,7 @@ TileGrid TilesOfWipe(int shrink) {
 
 }  // namespace
 
-void DrawBannerFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind) {
+void DrawBannerFrame(const GameState& g, Pictures& pics, int16_t step, BannerKind kind) {
     Surface& logo = pics.PicLogo;
     logo.Fill = FillStyle::Solid;
     const double b = std::nearbyint(step / 1.8);
@@ -110,7 +110,7 @@ void DrawBannerFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t k
     logo.FillColor = Black;
 }
 
-void DrawTileWipeFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t kind) {
+void DrawTileWipeFrame(const GameState& g, Pictures& pics, int16_t step, WipeKind kind) {
     Surface& logo = pics.PicLogo;
     const TileGrid tiles = TilesOfWipe(step / 10);  // truncated toward zero
     // PicBack is ORed with black tiles on a cleared PicLogo. Without a picture that mask stays
@@ -127,8 +127,8 @@ void DrawTileWipeFrame(const GameState& g, Pictures& pics, int16_t step, uint8_t
     logo.FillColor = Black;
 }
 
-bool TransitionFrameCovers(bool tileWipe, int16_t before, int16_t step) {
-    if (tileWipe) {
+bool TransitionFrameCovers(TransitionStyle style, int16_t before, int16_t step) {
+    if (style == TransitionStyle::TileWipe) {
         // Past a shrink of 10 a tile's corners cross, and it grows again.
         const int shrink = step / 10;
         return shrink >= before / 10 && shrink <= 10;

@@ -6,6 +6,7 @@
 #include "state/game_state.h"
 #include "game/match.h"
 #include "state/random.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ struct ComFixture {
     PlayerRecord& Other() { return G.Players[1 - P]; }
 
     static void Stand(PlayerRecord& f, float x) {
-        f.X = x;
-        f.Y = 142;
-        f.VX = 0;
-        f.VY = 0;
-        f.Ground = 1;
+        PlaceFighter(f, x, 142, 0, 0, 1);
         f.FloorBelow = 1;
         f.LandingForecast = 1;
         f.NearEdge = 0;
@@ -41,11 +38,7 @@ struct ComFixture {
     }
     void Fly(float x, float y, float vx, float vy) {
         PlayerRecord& c = Com();
-        c.X = x;
-        c.Y = y;
-        c.VX = vx;
-        c.VY = vy;
-        c.Ground = 0;
+        PlaceFighter(c, x, y, vx, vy);
         c.FloorBelow = 0;
         c.LandingForecast = 0;
         c.NearEdge = 255;
@@ -79,7 +72,7 @@ TEST(ComTapQueue, TwoLeftTapsPressReleasePress) {
         SCOPED_TRACE(Fighter(p));
         ComFixture f(p);
         f.Fly(150, 60, 1, 0);
-        f.Com().ComMode = 7;
+        f.Com().ComMode = ModeTwoTapsLeft;
         const uint8_t actions[3] = {1, 0, 1};
         const uint8_t modes[3] = {5, 5, 0};
         for (int frame = 0; frame < 3; ++frame) {
@@ -152,7 +145,7 @@ TEST(ComGround, PatternThresholdsChooseTheDirection) {
             f.Other().X = c.OtherX;
             f.Decide();
             EXPECT_EQ(f.Com().Action % 3, c.Direction) << c.Name << ", " << Fighter(p);
-            EXPECT_EQ(f.Com().ComMode, 0) << c.Name << ", " << Fighter(p);
+            EXPECT_EQ(f.Com().ComMode, ModeFree) << c.Name << ", " << Fighter(p);
         }
     }
 }
@@ -235,7 +228,7 @@ TEST(ComCharge, FallingOntoAFloorQueuesTapsExceptAtStrength2) {
         ComFixture f;
         f.Fly(150, 60, 1, 5);
         f.Com().FloorBelow = 1;
-        f.Com().ComMode = 1;
+        f.Com().ComMode = ModeAirBrake;
         f.Com().ComStrength = c.Strength;
         f.Com().PrevAction = c.PrevAction;
         f.Decide();
@@ -247,23 +240,36 @@ TEST(ComCharge, FallingOntoAFloorQueuesTapsExceptAtStrength2) {
 TEST(ComAir, BrakesJumpsAndSteers) {
     struct Case {
         const char* Name;
-        uint8_t Mode;
-        float Y, VX, VY;
-        uint8_t FloorBelow, Forecast;
-        float EdgeDist, EdgeDX;
-        uint8_t Collided, Strength;
-        uint8_t Action, ModeAfter;
+        uint8_t Mode = ModeFree;
+        float Y = 0, VX = 0, VY = 0;
+        uint8_t FloorBelow = 0, Forecast = 0;
+        float EdgeDist = 0, EdgeDX = 0;
+        uint8_t Collided = 0, Strength = 0;
+        uint8_t Action = ActionNone, ModeAfter = ModeFree;
     } cases[] = {
-        {"air brake over a floor", 0, 60, 2, 1, 1, 0, 255, 0, 0, 0, 1, 1},
-        {"air brake before overshooting", 0, 60, -2, 1, 0, 2, 255, 0, 0, 0, 2, 1},
-        {"air brake 50 above the first floor taps", 0, 100, 2, 6, 1, 0, 255, 0, 0, 0, 1, 7},
-        {"air brake 51 above the first floor", 0, 99, -2, 6, 1, 0, 255, 0, 0, 0, 2, 1},
-        {"no air brake for a weak one that collided", 0, 60, 2, 1, 1, 0, 255, 20, 1, 2, 2, 0},
-        {"jump toward a far edge on the right", 0, 60, 1, 0, 0, 0, 40, 0, 0, 0, 2, 2},
-        {"jump toward a far edge on the left", 0, 60, 1, 0, 0, 0, -40, 0, 0, 0, 1, 2},
-        {"near edge: steer to the middle", 0, 60, 1, 0, 0, 0, 20, -10, 0, 0, 1, 3},
-        {"steering reverses before overshooting", 3, 60, 4, 2, 1, 0, 255, 20, 0, 0, 1, 0},
-        {"too slow to reverse", 3, 60, 3, 2, 0, 0, 255, 10, 0, 0, 2, 3},
+        {.Name = "air brake over a floor", .Y = 60, .VX = 2, .VY = 1, .FloorBelow = 1, .EdgeDist = 255,
+         .Action = ActionLeft, .ModeAfter = ModeAirBrake},
+        {.Name = "air brake before overshooting", .Y = 60, .VX = -2, .VY = 1, .Forecast = 2, .EdgeDist = 255,
+         .Action = ActionRight, .ModeAfter = ModeAirBrake},
+        {.Name = "air brake 50 above the first floor taps",
+         .Y = 100, .VX = 2, .VY = 6, .FloorBelow = 1, .EdgeDist = 255,
+         .Action = ActionLeft, .ModeAfter = ModeTwoTapsLeft},
+        {.Name = "air brake 51 above the first floor", .Y = 99, .VX = -2, .VY = 6, .FloorBelow = 1, .EdgeDist = 255,
+         .Action = ActionRight, .ModeAfter = ModeAirBrake},
+        {.Name = "no air brake for a weak one that collided",
+         .Y = 60, .VX = 2, .VY = 1, .FloorBelow = 1, .EdgeDist = 255, .EdgeDX = 20, .Collided = 1, .Strength = 2,
+         .Action = ActionRight, .ModeAfter = ModeFree},
+        {.Name = "jump toward a far edge on the right", .Y = 60, .VX = 1, .EdgeDist = 40,
+         .Action = ActionRight, .ModeAfter = ModeJumpToEdge},
+        {.Name = "jump toward a far edge on the left", .Y = 60, .VX = 1, .EdgeDist = -40,
+         .Action = ActionLeft, .ModeAfter = ModeJumpToEdge},
+        {.Name = "near edge: steer to the middle", .Y = 60, .VX = 1, .EdgeDist = 20, .EdgeDX = -10,
+         .Action = ActionLeft, .ModeAfter = ModeSteer},
+        {.Name = "steering reverses before overshooting",
+         .Mode = ModeSteer, .Y = 60, .VX = 4, .VY = 2, .FloorBelow = 1, .EdgeDist = 255, .EdgeDX = 20,
+         .Action = ActionLeft, .ModeAfter = ModeFree},
+        {.Name = "too slow to reverse", .Mode = ModeSteer, .Y = 60, .VX = 3, .VY = 2, .EdgeDist = 255, .EdgeDX = 10,
+         .Action = ActionRight, .ModeAfter = ModeSteer},
     };
     for (const Case& c : cases) {
         ComFixture f;
@@ -329,12 +335,12 @@ TEST(ComJumps, JumpAlreadyHeldPlusEndOfFloor) {
     for (const Case& c : cases) {
         ComFixture f;
         f.Com().X = 54;
-        f.Com().ComMode = 10;
+        f.Com().ComMode = ModeBackAway;
         f.Com().PrevAction = c.PrevAction;
         f.M.JumpRequest[f.P] = c.JumpRequest;
         f.Decide();
         EXPECT_EQ(f.Com().Action, c.Action) << "after " << int(c.PrevAction) << ", request " << int(c.JumpRequest);
-        EXPECT_EQ(f.Com().ComMode, 10);
+        EXPECT_EQ(f.Com().ComMode, ModeBackAway);
     }
 }
 
@@ -342,7 +348,7 @@ TEST(ComJumps, HeldAtTheEndTheActionStopsAt255) {
     ComFixture f;
     f.QuietRandom(120);
     f.Com().X = 54;
-    f.Com().ComMode = 10;
+    f.Com().ComMode = ModeBackAway;
     f.Com().PrevAction = 3;  // just after a hop
     int expected = 3;
     for (int frame = 0; frame < 100; ++frame) {
@@ -374,7 +380,7 @@ TEST(ComJumps, OneRandomDrawPerStandingFrameOnly) {
 TEST(ComJumps, RandomJumpComesAboutOnceIn500StandingFrames) {
     ComFixture f;
     SeedRandom(f.G, 12345);
-    f.Com().ComMode = 10;  // keeps copying the previous action, 0, in the middle of the floor
+    f.Com().ComMode = ModeBackAway;  // keeps copying the previous action, 0, in the middle of the floor
     int jumps = 0;
     const int frames = 200000;
     for (int frame = 0; frame < frames; ++frame) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "game/match.h"
+#include "stages/stages.h"
 #include "state/random.h"
 #include "support/test_support.h"
 
@@ -17,16 +18,9 @@ struct Frame {
     MatchLocals M;
 };
 
-void StepWithActions(Frame& f, uint8_t a0, uint8_t a1) {
-    CountDownMatchClock(f.G);
-    if (!IsComDriven(f.G, 0)) f.G.Players[0].Action = a0;
-    if (!IsComDriven(f.G, 1)) f.G.Players[1].Action = a1;
-    SimulateMatchFrame(f.G, f.M);
-}
-
 TEST(Determinism, SteppingTwiceFromOneStateGivesTheSameBytes) {
     std::mt19937 mash(2024);
-    for (uint8_t layout = 0; layout < 9; ++layout) {
+    for (uint8_t layout = 0; layout < LayoutCount; ++layout) {
         auto f = std::make_unique<Frame>();
         std::memset(static_cast<void*>(f.get()), 0, sizeof(Frame));
         SetDefaultGameState(f->G);
@@ -43,11 +37,11 @@ TEST(Determinism, SteppingTwiceFromOneStateGivesTheSameBytes) {
         SetUpMatch(f->G);
         auto saved = std::make_unique<Frame>();
         for (int frame = 0; frame < 3000; ++frame) {
-            const auto a0 = static_cast<uint8_t>(mash() % 6);
-            const auto a1 = static_cast<uint8_t>(mash() % 6);
+            // Any of the six keys, so every Action a human can give.
+            const FighterKeys keys{static_cast<uint8_t>(mash() % 64)};
             std::memcpy(static_cast<void*>(saved.get()), f.get(), sizeof(Frame));
-            StepWithActions(*f, a0, a1);
-            StepWithActions(*saved, a0, a1);
+            StepMatchFrame(f->G, f->M, keys);
+            StepMatchFrame(saved->G, saved->M, keys);
             ASSERT_EQ(std::memcmp(f.get(), saved.get(), sizeof(Frame)), 0)
                 << "layout " << int(layout) << ", frame " << frame;
             if (!MatchGoesOn(f->G)) SetUpMatch(f->G);

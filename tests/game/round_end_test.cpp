@@ -193,25 +193,39 @@ TEST(RoundEndFlow, ProgressionAfterTheResult) {
         uint8_t ModeAfter, StageAfter;
         uint32_t Waits;
     } cases[] = {
-        {"5 Stages, stage 2 won", 0, 255, 2, {3, 50, 0, 10, false}, Screen::Match, 0, 3, RingOutWaits + BannerFrames},
-        {"5 Stages, stage 3 drawn: overtime", 0, 255, 3, {2, 20, 2, 20, true}, Screen::Match, 10, 3,
-         TimeUpWaits + BannerFrames},
-        {"5 Stocks, stage 254 won", 1, 255, 254, {3, 5, 0, 1, false}, Screen::Match, 1, 255, RingOutWaits + BannerFrames},
-        {"5 Stocks stops at stage 255", 1, 255, 255, {3, 5, 0, 1, false}, Screen::Match, 1, 255,
-         RingOutWaits + BannerFrames},
-        {"Single Game won", 2, 255, 0, {3, 50, 0, 10, false}, Screen::SingleGameSetup, 2, 0, RingOutWaits + 1 + Wipe5Frames},
-        {"Single Game lost on points", 2, 255, 0, {4, 10, 1, 20, true}, Screen::SingleGameSetup, 2, 0,
-         TimeUpWaits + 1 + Wipe5Frames},
-        {"Single Game drawn: overtime", 2, 255, 0, {0, 10, 0, 10, false}, Screen::Match, 10, 0,
-         RingOutWaits + BannerFrames},
-        {"5 Stages overtime won: the next stage", 10, 0, 4, {6, 9, 6, 2, true}, Screen::Match, 0, 5,
-         TimeUpWaits + BannerFrames},
-        {"5 Stocks overtime won: on as 5 Stocks", 10, 1, 7, {2, 9, 0, 2, false}, Screen::Match, 1, 8,
-         RingOutWaits + BannerFrames},
-        {"Single Game overtime won: back to its setup", 10, 2, 0, {6, 9, 6, 2, true}, Screen::SingleGameSetup, 2, 0,
-         TimeUpWaits + 1 + Wipe5Frames},
-        {"Single Game overtime drawn again: another overtime", 10, 2, 0, {6, 3, 6, 3, true}, Screen::Match, 10, 0,
-         TimeUpWaits + BannerFrames},
+        {.Name = "5 Stages, stage 2 won",
+         .Mode = ModeFiveStages, .OvertimeOf = NoOvertime, .Stage = 2, .F = {3, 50, 0, 10, false},
+         .Next = Screen::Match, .ModeAfter = ModeFiveStages, .StageAfter = 3, .Waits = RingOutWaits + BannerFrames},
+        {.Name = "5 Stages, stage 3 drawn: overtime",
+         .Mode = ModeFiveStages, .OvertimeOf = NoOvertime, .Stage = 3, .F = {2, 20, 2, 20, true},
+         .Next = Screen::Match, .ModeAfter = ModeOvertime, .StageAfter = 3, .Waits = TimeUpWaits + BannerFrames},
+        {.Name = "5 Stocks, stage 254 won",
+         .Mode = ModeFiveStocks, .OvertimeOf = NoOvertime, .Stage = 254, .F = {3, 5, 0, 1, false},
+         .Next = Screen::Match, .ModeAfter = ModeFiveStocks, .StageAfter = 255, .Waits = RingOutWaits + BannerFrames},
+        {.Name = "5 Stocks stops at stage 255",
+         .Mode = ModeFiveStocks, .OvertimeOf = NoOvertime, .Stage = 255, .F = {3, 5, 0, 1, false},
+         .Next = Screen::Match, .ModeAfter = ModeFiveStocks, .StageAfter = 255, .Waits = RingOutWaits + BannerFrames},
+        {.Name = "Single Game won",
+         .Mode = ModeSingleGame, .OvertimeOf = NoOvertime, .Stage = 0, .F = {3, 50, 0, 10, false},
+         .Next = Screen::SingleGameSetup, .ModeAfter = ModeSingleGame, .StageAfter = 0, .Waits = RingOutWaits + 1 + Wipe5Frames},
+        {.Name = "Single Game lost on points",
+         .Mode = ModeSingleGame, .OvertimeOf = NoOvertime, .Stage = 0, .F = {4, 10, 1, 20, true},
+         .Next = Screen::SingleGameSetup, .ModeAfter = ModeSingleGame, .StageAfter = 0, .Waits = TimeUpWaits + 1 + Wipe5Frames},
+        {.Name = "Single Game drawn: overtime",
+         .Mode = ModeSingleGame, .OvertimeOf = NoOvertime, .Stage = 0, .F = {0, 10, 0, 10, false},
+         .Next = Screen::Match, .ModeAfter = ModeOvertime, .StageAfter = 0, .Waits = RingOutWaits + BannerFrames},
+        {.Name = "5 Stages overtime won: the next stage",
+         .Mode = ModeOvertime, .OvertimeOf = ModeFiveStages, .Stage = 4, .F = {6, 9, 6, 2, true},
+         .Next = Screen::Match, .ModeAfter = ModeFiveStages, .StageAfter = 5, .Waits = TimeUpWaits + BannerFrames},
+        {.Name = "5 Stocks overtime won: on as 5 Stocks",
+         .Mode = ModeOvertime, .OvertimeOf = ModeFiveStocks, .Stage = 7, .F = {2, 9, 0, 2, false},
+         .Next = Screen::Match, .ModeAfter = ModeFiveStocks, .StageAfter = 8, .Waits = RingOutWaits + BannerFrames},
+        {.Name = "Single Game overtime won: back to its setup",
+         .Mode = ModeOvertime, .OvertimeOf = ModeSingleGame, .Stage = 0, .F = {6, 9, 6, 2, true},
+         .Next = Screen::SingleGameSetup, .ModeAfter = ModeSingleGame, .StageAfter = 0, .Waits = TimeUpWaits + 1 + Wipe5Frames},
+        {.Name = "Single Game overtime drawn again: another overtime",
+         .Mode = ModeOvertime, .OvertimeOf = ModeSingleGame, .Stage = 0, .F = {6, 3, 6, 3, true},
+         .Next = Screen::Match, .ModeAfter = ModeOvertime, .StageAfter = 0, .Waits = TimeUpWaits + BannerFrames},
     };
     for (const Case& c : cases) {
         RoundEndRun run(std::to_string(&c - cases));
@@ -228,7 +242,7 @@ TEST(RoundEndFlow, ProgressionAfterTheResult) {
         if (c.ModeAfter == ModeOvertime) {
             EXPECT_EQ(run.G.OvertimeOf, c.Mode == ModeOvertime ? c.OvertimeOf : c.Mode) << c.Name;
         } else {
-            EXPECT_EQ(run.G.OvertimeOf, 255) << c.Name;
+            EXPECT_EQ(run.G.OvertimeOf, NoOvertime) << c.Name;
         }
         EXPECT_FALSE(run.ScoresFileExists()) << c.Name << ": nothing ranked";
     }

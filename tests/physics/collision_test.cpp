@@ -25,11 +25,7 @@ struct CollisionFixture : ::testing::Test {
         for (int p = 0; p < 2; ++p) {
             const Body& s = p == 0 ? a : b;
             PlayerRecord& f = G->Players[p];
-            f.X = s.x;
-            f.Y = s.y;
-            f.VX = s.vx;
-            f.VY = s.vy;
-            f.Ground = s.ground;
+            PlaceFighter(f, s.x, s.y, s.vx, s.vy, s.ground);
             f.Speed = std::sqrt(s.vx * s.vx + s.vy * s.vy);  // as the fighter pass leaves it
             f.SpawnTimer = 0;
             f.ComStrength = static_cast<uint8_t>(p + 1);

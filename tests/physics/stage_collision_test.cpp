@@ -23,13 +23,6 @@ struct StageFixture : ::testing::Test {
         F.NearEdge = 255;
         F.NearEdgeDist = 255;
     }
-    void Place(PlayerRecord& f, float x, float y, float vx, float vy, uint8_t ground = 0) {
-        f.X = x;
-        f.Y = y;
-        f.VX = vx;
-        f.VY = vy;
-        f.Ground = ground;
-    }
 };
 
 TEST_F(StageFixture, LandingOnFloors) {
@@ -51,7 +44,7 @@ TEST_F(StageFixture, LandingOnFloors) {
     for (const Case& c : cases) {
         Build(0);
         G->StartCountdown = c.countdown;
-        Place(F, c.x, c.y, c.vx, c.vy);
+        PlaceFighter(F, c.x, c.y, c.vx, c.vy);
         RunStagePass(*G, M, 0);
         if (c.lands) {
             EXPECT_EQ(F.Ground, 1) << c.name;
@@ -76,7 +69,7 @@ TEST_F(StageFixture, FloorBelowTheNextPosition) {
                  {100, 142.5f, 0, 0}, {100, 0, 0, 1}};
     for (const Case& c : cases) {
         Build(0);
-        Place(F, c.x, c.y, c.vx, 0);
+        PlaceFighter(F, c.x, c.y, c.vx, 0);
         RunStagePass(*G, M, 0);
         EXPECT_EQ(F.FloorBelow, c.expected) << c.x << "," << c.y << " vx " << c.vx;
     }
@@ -98,7 +91,7 @@ TEST_F(StageFixture, WallSides) {
     };
     for (const Case& c : cases) {
         Build(3);
-        Place(F, c.x, 110, c.vx, 0);
+        PlaceFighter(F, c.x, 110, c.vx, 0);
         RunStagePass(*G, M, 0);
         EXPECT_FLOAT_EQ(F.X, c.expectX) << c.name;
         EXPECT_EQ(F.VX, c.expectVX) << c.name;
@@ -126,7 +119,7 @@ TEST_F(StageFixture, WallSideNeedsTheContactHeight) {
                  {45, 91, 3, 1, false},   {45, 95, 3, -1, true}};  // contact y one frame-share back
     for (const Case& c : cases) {
         Build(3);
-        Place(F, c.x, c.y, c.vx, c.vy);
+        PlaceFighter(F, c.x, c.y, c.vx, c.vy);
         RunStagePass(*G, M, 0);
         EXPECT_EQ(F.WallContact, c.struck ? 1 : 0) << "x " << c.x << " y " << c.y << " vx " << c.vx << " vy " << c.vy;
     }
@@ -146,7 +139,7 @@ TEST_F(StageFixture, ClosedStageSideWallsMeetTheUnwrappedCentre) {
     };
     for (const Case& c : cases) {
         Build(c.layout);
-        Place(F, c.x, 50, c.vx, 0);
+        PlaceFighter(F, c.x, 50, c.vx, 0);
         RunStagePass(*G, M, 0);
         EXPECT_FLOAT_EQ(F.X, c.expectX) << "layout " << int(c.layout) << " x " << c.x;
         EXPECT_EQ(F.VX, c.expectVX) << "layout " << int(c.layout) << " x " << c.x;
@@ -163,7 +156,7 @@ TEST_F(StageFixture, ComputerJumpsOverAWallThatStoppedIt) {
     for (const Case& c : cases) {
         Build(3, c.playMode);
         PlayerRecord& com = G->Players[1];
-        Place(com, 45, 110, c.vx, 0, c.ground);
+        PlaceFighter(com, 45, 110, c.vx, 0, c.ground);
         RunStagePass(*G, M, 1);
         EXPECT_EQ(com.WallContact, 1);
         EXPECT_EQ(M.JumpRequest[1], c.request) << "mode " << int(c.playMode) << " vx " << c.vx;
@@ -174,12 +167,12 @@ TEST_F(StageFixture, ComputerJumpsOverAWallThatStoppedIt) {
 // Layout 7's wall 3 (x 150, y 50 to 99) is pushable.
 TEST_F(StageFixture, PushedWallsSlideDecayAndWrap) {
     Build(7);
-    Place(F, 145, 70, 4, 0);
+    PlaceFighter(F, 145, 70, 4, 0);
     RunStagePass(*G, M, 0);
     EXPECT_EQ(F.VX, -4);
     EXPECT_EQ(G->Segments[3].SlideSpeed, 2) << "half the speed, away from the fighter";
     EXPECT_EQ(G->Segments[3].Left, 150) << "it moves from the next pass on";
-    Place(F, 100, 0, 0, 0);
+    PlaceFighter(F, 100, 0, 0, 0);
     RunStagePass(*G, M, 0);
     EXPECT_FLOAT_EQ(G->Segments[3].SlideSpeed, 1.925f);
     EXPECT_EQ(G->Segments[3].Left, 152);
@@ -199,7 +192,7 @@ TEST_F(StageFixture, PushedWallsSlideDecayAndWrap) {
         G->Segments[3].Left = c.left;
         G->Segments[3].SlideSpeed = c.slide;
         G->StartCountdown = 200;  // walls move during the countdown too
-        Place(F, 100, 300, 0, 0);
+        PlaceFighter(F, 100, 300, 0, 0);
         RunStagePass(*G, M, 0);
         EXPECT_EQ(G->Segments[3].Left, c.expectLeft) << c.left << " at " << c.slide;
         EXPECT_FLOAT_EQ(G->Segments[3].SlideSpeed, c.expectSlide) << c.left << " at " << c.slide;
@@ -210,8 +203,8 @@ TEST_F(StageFixture, PushedWallDecaysTwicePerFrame) {
     Build(7);
     G->Segments[3].SlideSpeed = 3;
     G->StartCountdown = 200;
-    Place(G->Players[0], 100, 300, 0, 0);
-    Place(G->Players[1], 200, 300, 0, 0);
+    PlaceFighter(G->Players[0], 100, 300, 0, 0);
+    PlaceFighter(G->Players[1], 200, 300, 0, 0);
     SimulateMatchFrame(*G, M);
     EXPECT_FLOAT_EQ(G->Segments[3].SlideSpeed, 2.85f);
     EXPECT_EQ(G->Segments[3].Left, 156);  // 152.925 rounds to 153, then 155.85 to 156
@@ -234,7 +227,7 @@ TEST_F(StageFixture, WallEnds) {
     for (const Case& c : cases) {
         Build(3);
         G->StartCountdown = c.countdown;
-        Place(F, c.x, c.y, c.vx, c.vy);
+        PlaceFighter(F, c.x, c.y, c.vx, c.vy);
         RunStagePass(*G, M, 0);
         EXPECT_FLOAT_EQ(F.X, c.expectX) << c.name;
         EXPECT_FLOAT_EQ(F.VY, c.expectVY) << c.name;
@@ -244,10 +237,10 @@ TEST_F(StageFixture, WallEnds) {
 TEST_F(StageFixture, NoWallEndsAfterAWallSideStrike) {
     Build(3);
     // Strikes wall 1 and would glance over wall 3's top end (x 100, top 10) in the same pass.
-    Place(F, 45, 110, 3, 0);
+    PlaceFighter(F, 45, 110, 3, 0);
     RunStagePass(*G, M, 0);
     ASSERT_EQ(M.WallStruck, 1);
-    Place(F, 100, 3, 3, 1);
+    PlaceFighter(F, 100, 3, 3, 1);
     RunStagePass(*G, M, 0);
     EXPECT_EQ(F.VY, 1) << "WallStruck holds for the rest of the pass";
     M.WallStruck = 0;
@@ -257,7 +250,7 @@ TEST_F(StageFixture, NoWallEndsAfterAWallSideStrike) {
 
 TEST_F(StageFixture, LookAheadStandingAtX75OnLayout0) {
     Build(0);
-    Place(F, 75, 142, 0, 0, 1);
+    PlaceFighter(F, 75, 142, 0, 0, 1);
     F.NearEdgeDX = -3;
     RunStagePass(*G, M, 0);
     EXPECT_EQ(M.Drift, 0);
@@ -294,7 +287,7 @@ TEST_F(StageFixture, LookAheadCases) {
     for (const Case& c : cases) {
         Build(c.layout);
         PlayerRecord& f = G->Players[0];
-        Place(f, c.x, c.y, c.vx, c.vy, c.ground);
+        PlaceFighter(f, c.x, c.y, c.vx, c.vy, c.ground);
         f.HasCollided = c.collided;
         f.ComStrength = c.strength;
         for (uint8_t s = 0; s < G->SegmentCount; ++s)
@@ -314,7 +307,7 @@ TEST_F(StageFixture, LookAheadWithNoFloorBelowOrDuringTheCountdown) {
     } cases[] = {{0, 200}, {101, 100}};
     for (const Case& c : cases) {
         Build(0);
-        Place(F, 100, c.y, 1, 1);
+        PlaceFighter(F, 100, c.y, 1, 1);
         G->StartCountdown = c.countdown;
         F.NearEdgeDX = 42;
         RunStagePass(*G, M, 0);
@@ -333,7 +326,7 @@ TEST_F(StageFixture, FallPenaltiesAndReentry) {
     for (const Case& c : cases) {
         Build(0);
         PlayerRecord& f = G->Players[1];
-        Place(f, 130, 321, -2, 5);
+        PlaceFighter(f, 130, 321, -2, 5);
         f.Points = c.points;
         f.Stocks = 3;
         f.HoldFrames = 12;
@@ -384,7 +377,7 @@ TEST_F(StageFixture, WhenTheFallOutTestFires) {
     for (const Case& c : cases) {
         Build(0);
         G->StartCountdown = c.countdown;
-        Place(F, 10, c.y, 0, 0);
+        PlaceFighter(F, 10, c.y, 0, 0);
         F.Stocks = 6;
         RunFallOutTest(*G, 0);
         EXPECT_EQ(F.Stocks, c.fires ? 5 : 6) << c.name;
@@ -394,7 +387,7 @@ TEST_F(StageFixture, WhenTheFallOutTestFires) {
 
 TEST_F(StageFixture, LastStockLeavesTheFighterWhereItFell) {
     Build(0);
-    Place(F, 10, 325, 1, 6);
+    PlaceFighter(F, 10, 325, 1, 6);
     F.Stocks = 1;
     RunFallOutTest(*G, 0);
     EXPECT_EQ(F.Stocks, 0);

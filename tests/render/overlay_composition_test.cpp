@@ -29,7 +29,7 @@ void PlainReadyOverlay(GameState& g, Form1& w) {
     CopySurface(w.Pics.PicBack, w.Pics.PicLogo, RasterOp::SrcAnd);
     const int16_t step = static_cast<int16_t>(200 - std::min<int>(g.StartCountdown, 200));
     const int kind = 2 * (g.GameMode / 10) + 1 + (g.GameMode == ModeSingleGame ? 3 : 0);
-    DrawBannerFrame(g, w.Pics, step, static_cast<uint8_t>(kind));
+    DrawBannerFrame(g, w.Pics, step, static_cast<BannerKind>(kind));
 }
 
 void PlainGoOverlay(const GameState& g, Form1& w) {

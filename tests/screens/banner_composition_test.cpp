@@ -29,9 +29,9 @@ TEST(BannerComposition, CaptionedFramesAsMaskThenPicture) {
             *masked = *fast;
             *picture = *fast;
             picture->Pics.PicBack.Pixels.fill(~Colour{0});
-            DrawBannerFrame(*g, fast->Pics, step, kind);
-            DrawBannerFrame(*g, masked->Pics, step, 0);
-            DrawBannerFrame(*g, picture->Pics, step, kind);
+            DrawBannerFrame(*g, fast->Pics, step, static_cast<BannerKind>(kind));
+            DrawBannerFrame(*g, masked->Pics, step, BannerNone);
+            DrawBannerFrame(*g, picture->Pics, step, static_cast<BannerKind>(kind));
             for (size_t i = 0; i < back.size(); ++i)
                 ASSERT_EQ(fast->Pics.PicBack.Pixels[i], masked->Pics.PicBack.Pixels[i] & picture->Pics.PicBack.Pixels[i])
                     << "kind " << int(kind) << " step " << step << " pixel " << i;

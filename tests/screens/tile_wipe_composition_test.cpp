@@ -50,7 +50,7 @@ TEST(TileWipeComposition, EveryStepOfEveryKindAsTheBoxesAndCopies) {
             g->GameMode = static_cast<uint8_t>(step % 3);
             *plain = *fast;
             *picture = *fast;
-            DrawTileWipeFrame(*g, fast->Pics, step, kind);
+            DrawTileWipeFrame(*g, fast->Pics, step, static_cast<WipeKind>(kind));
 
             Pictures& p = plain->Pics;
             const int shrink = step / 10;
@@ -65,7 +65,7 @@ TEST(TileWipeComposition, EveryStepOfEveryKindAsTheBoxesAndCopies) {
                     // A caption: its picture with white tiles is what the wipe leaves on PicLogo,
                     // and is also what it ANDs onto a PicBack of all ones.
                     picture->Pics.PicBack.Pixels.fill(~Colour{0});
-                    DrawTileWipeFrame(*g, picture->Pics, step, kind);
+                    DrawTileWipeFrame(*g, picture->Pics, step, static_cast<WipeKind>(kind));
                     p.PicLogo = picture->Pics.PicLogo;
                     ASSERT_TRUE(picture->Pics.PicBack.Pixels == picture->Pics.PicLogo.Pixels);
                 }

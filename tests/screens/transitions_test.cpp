@@ -21,14 +21,14 @@ const Offsets AllOffsets{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 bool Covered(const Offsets& o, int x, int y) { return o.count((x + 5) % 10) && o.count((y + 5) % 10); }
 
-std::unique_ptr<Surface> PictureOfKind(GameState& g, Form1& w, uint8_t kind) {
+std::unique_ptr<Surface> PictureOfKind(GameState& g, Form1& w, WipeKind kind) {
     auto scratch = std::make_unique<Form1>();
     InitForm(*scratch, w.Host.Os, w.Pics.Glyphs);
     switch (kind) {
-        case 2: DrawTitleScreen(g, scratch->Pics, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
-        case 3: DrawTitleScreen(g, scratch->Pics, 0, 1, 0); break;
-        case 4: DrawSingleGameSetup(g, scratch->Pics, 0, 1); break;
-        case 5: DrawSingleGameSetup(g, scratch->Pics, 1, 1); break;
+        case WipeToChosenMode: DrawTitleScreen(g, scratch->Pics, static_cast<uint8_t>(g.GameMode % 10 % 3 + 1), 1, 0); break;
+        case WipeToTitle: DrawTitleScreen(g, scratch->Pics, 0, 1, 0); break;
+        case WipeToSetup: DrawSingleGameSetup(g, scratch->Pics, 0, 1); break;
+        case WipeToSetupSecondPage: DrawSingleGameSetup(g, scratch->Pics, 1, 1); break;
         default: return nullptr;
     }
     auto s = PlainPicture();
@@ -40,21 +40,22 @@ std::unique_ptr<Surface> PictureOfKind(GameState& g, Form1& w, uint8_t kind) {
 TEST_F(TileWipeTest, TilesShrinkByOnePixelEveryTenSteps) {
     struct Case {
         int16_t Step;
-        uint8_t Kind, GameMode;
+        WipeKind Kind;
+        uint8_t GameMode;
         Offsets Tiles;
     } cases[] = {
-        {0, 0, 0, AllOffsets},
-        {0, 3, 0, AllOffsets},  // the old picture untouched, the new one hidden
-        {9, 4, 0, AllOffsets},
-        {-15, 0, 0, AllOffsets},
-        {55, 0, 0, {0, 1, 2, 3, 4, 5}},
-        {50, 4, 0, {0, 1, 2, 3, 4, 5}},
-        {100, 0, 0, {0}},
-        {109, 5, 0, {0}},
-        {110, 0, 0, {9, 0}},  // the corners cross: 2 pixels square again
-        {110, 3, 0, {9, 0}},
-        {70, 2, 4, {0, 1, 2, 3}},
-        {100, 7, 0, {0}},  // no picture for kinds above 6
+        {0, WipeToNothing, 0, AllOffsets},
+        {0, WipeToTitle, 0, AllOffsets},  // the old picture untouched, the new one hidden
+        {9, WipeToSetup, 0, AllOffsets},
+        {-15, WipeToNothing, 0, AllOffsets},
+        {55, WipeToNothing, 0, {0, 1, 2, 3, 4, 5}},
+        {50, WipeToSetup, 0, {0, 1, 2, 3, 4, 5}},
+        {100, WipeToNothing, 0, {0}},
+        {109, WipeToSetupSecondPage, 0, {0}},
+        {110, WipeToNothing, 0, {9, 0}},  // the corners cross: 2 pixels square again
+        {110, WipeToTitle, 0, {9, 0}},
+        {70, WipeToChosenMode, 4, {0, 1, 2, 3}},
+        {100, static_cast<WipeKind>(7), 0, {0}},  // no picture for kinds above 6
     };
     for (const Case& c : cases) {
         g.GameMode = c.GameMode;
@@ -77,11 +78,11 @@ TEST_F(TileWipeTest, TilesShrinkByOnePixelEveryTenSteps) {
 
 TEST_F(TileWipeTest, CaptionKindsPrintBetweenTheTiles) {
     struct Case {
-        uint8_t Kind;
+        WipeKind Kind;
         std::string Text;
         double X, Y;
         int Size;
-    } cases[] = {{1, "Stage 3", 50, 65, 48}, {6, "Free Stage", 40, 75, 36}};
+    } cases[] = {{WipeToStageNumber, "Stage 3", 50, 65, 48}, {WipeToFreeStage, "Free Stage", 40, 75, 36}};
     g.StageNumber = 3;
     for (const Case& c : cases) {
         w.Pics.PicBack = *PlainPicture(Black);
@@ -110,15 +111,19 @@ std::unique_ptr<Surface> BannerCaption(const std::string& text, double x, double
 TEST_F(BannerTest, StepZeroIsWhiteButTheCaptionAndStepHundredLeavesThePicture) {
     g.StageNumber = 4;
     struct Case {
-        uint8_t Kind;
+        BannerKind Kind;
         std::string Text;
         double X, Y;
         int Size;
         std::vector<double> Lines;
     } cases[] = {
-        {1, "Stage 4", 50, 65, 48, {60, 135}}, {2, "GAME OVER", 20, 80, 36, {130}}, {3, "延長戦", 80, 80, 36, {130}},
-        {4, "Free Stage", 40, 75, 36, {60, 135}}, {5, "ALL CLEAR!", 30, 75, 36, {60, 135}},
-        {0, "", 0, 0, 12, {}}, {6, "", 0, 0, 12, {}},
+        {BannerStageNumber, "Stage 4", 50, 65, 48, {60, 135}},
+        {BannerGameOver, "GAME OVER", 20, 80, 36, {130}},
+        {BannerOvertime, "延長戦", 80, 80, 36, {130}},
+        {BannerFreeStage, "Free Stage", 40, 75, 36, {60, 135}},
+        {BannerAllClear, "ALL CLEAR!", 30, 75, 36, {60, 135}},
+        {BannerNone, "", 0, 0, 12, {}},
+        {static_cast<BannerKind>(6), "", 0, 0, 12, {}},
     };
     for (const Case& c : cases) {
         auto old = PatternPicture();
@@ -143,7 +148,7 @@ TEST_F(BannerTest, IrisKeepsThePictureInsideAndWhitensOutside) {
         {150, 100, true}, {258, 100, true}, {42, 100, true},   {266, 100, false}, {34, 100, false},
         {150, 170, true}, {150, 30, true},  {150, 178, false}, {150, 22, false},  {0, 0, false},
     };
-    for (uint8_t kind : {0, 9}) {
+    for (BannerKind kind : {BannerNone, static_cast<BannerKind>(9)}) {
         auto old = PatternPicture();
         w.Pics.PicBack = *old;
         DrawBannerFrame(g, w.Pics, 50, kind);
@@ -159,7 +164,7 @@ TEST_F(BannerTest, IrisKeepsThePictureInsideAndWhitensOutside) {
 TEST_F(BannerTest, CaptionShowsOnlyOutsideTheIris) {
     auto old = PatternPicture();
     w.Pics.PicBack = *old;
-    DrawBannerFrame(g, w.Pics, 50, 2);
+    DrawBannerFrame(g, w.Pics, 50, BannerGameOver);
     auto caption = BannerCaption("GAME OVER", 20, 80, 36, {130});
     EXPECT_EQ(RegionDiff(w.Pics.PicBack, *caption, {0, 60, 33, 140}), "") << "left of the iris";
     EXPECT_EQ(RegionDiff(w.Pics.PicBack, *old, {120, 80, 180, 140}), "") << "inside the iris";
@@ -167,17 +172,19 @@ TEST_F(BannerTest, CaptionShowsOnlyOutsideTheIris) {
 
 TEST_F(PlayTransitionTest, PlaysEveryStepOnceAtTheFramePace) {
     struct Case {
-        uint8_t TileWipe;
+        bool TileWipe;
         int16_t Size;
         uint32_t Frames;
     } cases[] = {
-        {1, 5, 23}, {1, 6, 19}, {1, 10, 12}, {0, -1, 101}, {0, 5, 21}, {1, -10, 12}, {0, 3, 34}, {1, 200, 1}, {1, 0, 0},
+        {true, WipeStep, 23}, {true, ChosenModeWipeStep, 19}, {true, PageTurnStep, 12}, {false, BannerStep, 101},
+        {false, 5, 21},       {true, -10, 12},                {false, 3, 34},           {true, 200, 1},
+        {true, 0, 0},
     };
     for (const Case& c : cases) {
         w.Host.WaitCount = 0;
         Os.Presents = 0;
         const uint32_t start = Os.Now;
-        EXPECT_FALSE(PlayTransition(g, w, c.TileWipe, 0, c.Size));
+        EXPECT_FALSE(c.TileWipe ? PlayTransition(g, w, WipeToNothing, c.Size) : PlayTransition(g, w, BannerNone, c.Size));
         EXPECT_EQ(w.Host.WaitCount, c.Frames) << "size " << c.Size;
         EXPECT_EQ(Os.Presents, c.Frames) << "size " << c.Size;
         EXPECT_EQ(Os.Now - start, 17 * c.Frames) << "size " << c.Size;
@@ -187,7 +194,7 @@ TEST_F(PlayTransitionTest, PlaysEveryStepOnceAtTheFramePace) {
 // A falling banner ends on step 0: the caption alone on white.
 TEST_F(PlayTransitionTest, FallingBannerEndsOnTheCaption) {
     w.Pics.PicBack = *PatternPicture();
-    EXPECT_FALSE(PlayTransition(g, w, 0, 2, -1));
+    EXPECT_FALSE(PlayTransition(g, w, BannerGameOver, BannerStep));
     EXPECT_EQ(RegionDiff(w.Pics.PicMain, *BannerCaption("GAME OVER", 20, 80, 36, {130}), WholePicture), "");
 }
 
@@ -215,7 +222,7 @@ TEST_F(PlayTransitionTest, StopsOnQuitAfterItsFrameAndOnTheWayBackAtOnce) {
         std::string error;
         ASSERT_TRUE(ParseScript(c.Script, script, error)) << error;
         window->Host.Playback = &script;
-        EXPECT_EQ(PlayTransition(*state, *window, 1, 3, 5), c.Stopped) << c.Script;
+        EXPECT_EQ(PlayTransition(*state, *window, WipeToTitle, WipeStep), c.Stopped) << c.Script;
         EXPECT_EQ(window->Host.WaitCount, c.Frames) << c.Script;
         EXPECT_EQ(os.Presents, c.Shown) << c.Script;
     }

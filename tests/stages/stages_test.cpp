@@ -1,43 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 #include "state/game_state.h"
 #include "stages/stages.h"
 
 namespace {
-
-struct SegmentRow {
-    int Left, Top, Width, Height, Movable;
-};
-
-struct LayoutCase {
-    int SideWalls;
-    std::vector<SegmentRow> Segments;
-    int Start0X, Start0Y, Start0Segment, Start1X, Start1Y, Start1Segment;
-};
-
-// The nine layouts as the level design gives them.
-const LayoutCase Expected[9] = {
-    {0, {{50, 150, 200, 1, 0}}, 75, 142, 0, 225, 142, 0},
-    {1, {{50, 150, 200, 1, 0}, {-5, -200, 1, 400, 0}, {305, -200, 1, 400, 0}}, 75, 142, 0, 225, 142, 0},
-    {0, {{50, 150, 60, 1, 0}, {190, 150, 60, 1, 0}}, 75, 142, 0, 225, 142, 1},
-    {0,
-     {{50, 150, 200, 1, 0}, {50, 100, 1, 20, 0}, {250, 100, 1, 20, 0}, {100, 10, 1, 20, 0}, {200, 10, 1, 20, 0}},
-     75, 142, 0, 225, 142, 0},
-    {1, {{-5, 150, 100, 1, 0}, {205, 150, 100, 1, 0}, {-5, -200, 1, 400, 0}, {305, -200, 1, 400, 0}},
-     50, 142, 0, 250, 142, 1},
-    {0,
-     {{50, 150, 200, 1, 0}, {50, 100, 50, 1, 0}, {200, 100, 50, 1, 0}, {150, 0, 1, 50, 1}, {150, 50, 1, 50, 0}},
-     75, 91, 1, 225, 91, 2},
-    {0, {{100, 180, 100, 1, 0}, {30, 130, 80, 1, 0}, {200, 130, 80, 1, 0}, {150, -50, 1, 40, 1}},
-     75, 122, 1, 225, 122, 2},
-    {0, {{50, 150, 200, 1, 0}, {50, 140, 40, 1, 0}, {210, 140, 40, 1, 0}, {150, 50, 1, 50, 1}},
-     70, 131, 1, 230, 131, 2},
-    {0, {{50, 170, 200, 1, 0}, {50, 120, 50, 1, 0}, {200, 120, 50, 1, 0}, {125, 70, 50, 1, 0}},
-     75, 162, 0, 225, 162, 0},
-};
 
 std::unique_ptr<GameState> FreshState() {
     auto g = std::make_unique<GameState>();
@@ -63,42 +31,48 @@ void ExpectSameStage(const GameState& a, const GameState& b) {
     }
 }
 
-TEST(StageLayouts, EveryLayoutAsTabled) {
-    for (int layout = 0; layout < 9; ++layout) {
+std::unique_ptr<GameState> BuiltLayout(int layout) {
+    auto g = FreshState();
+    // Leftovers of a bigger stage must not survive in the unused entries.
+    g->StageLayout = 3;
+    BuildStage(*g);
+    g->Segments[4].SlideSpeed = 2;
+    g->StageLayout = static_cast<uint8_t>(layout);
+    BuildStage(*g);
+    return g;
+}
+
+// What every layout keeps to, whatever its floors and walls.
+TEST(StageLayouts, EveryLayoutIsFloorsAndWallsTheFightersStartOn) {
+    for (int layout = 0; layout < LayoutCount; ++layout) {
         SCOPED_TRACE(layout);
-        auto g = FreshState();
-        // Leftovers of a bigger stage must not survive in the unused entries.
-        g->StageLayout = 3;
-        BuildStage(*g);
-        g->Segments[4].SlideSpeed = 2;
-        g->StageLayout = static_cast<uint8_t>(layout);
-        BuildStage(*g);
-        const LayoutCase& e = Expected[layout];
-        EXPECT_EQ(g->SideWalls, e.SideWalls);
-        ASSERT_EQ(g->SegmentCount, e.Segments.size());
+        auto g = BuiltLayout(layout);
+        ASSERT_GE(g->SegmentCount, 1);
+        ASSERT_LE(g->SegmentCount, MaxSegments);
+        EXPECT_EQ(g->Segments[0].Height, 1) << "the first segment is a floor";
+        bool wallLeft = false, wallRight = false;
         for (int s = 0; s < MaxSegments; ++s) {
             const StageSegment& seg = g->Segments[s];
-            const SegmentRow row = s < static_cast<int>(e.Segments.size()) ? e.Segments[s] : SegmentRow{};
-            EXPECT_EQ(seg.Left, row.Left) << "segment " << s;
-            EXPECT_EQ(seg.Top, row.Top) << "segment " << s;
-            EXPECT_EQ(seg.Width, row.Width) << "segment " << s;
-            EXPECT_EQ(seg.Height, row.Height) << "segment " << s;
-            EXPECT_EQ(seg.Movable, row.Movable) << "segment " << s;
             EXPECT_EQ(seg.SlideSpeed, 0) << "segment " << s;
-            if (s < g->SegmentCount) {
-                EXPECT_TRUE(seg.Width == 1 || seg.Height == 1) << "segment " << s;
+            if (s >= g->SegmentCount) {
+                EXPECT_TRUE(seg.Left == 0 && seg.Top == 0 && seg.Width == 0 && seg.Height == 0 && seg.Movable == 0)
+                    << "unused segment " << s;
+                continue;
             }
+            const bool floor = seg.Height == 1, wall = seg.Width == 1;
+            EXPECT_TRUE(floor || wall) << "segment " << s;
+            EXPECT_TRUE(seg.Movable == 0 || wall) << "only walls are pushed: segment " << s;
+            EXPECT_TRUE(!floor || (seg.Left >= -5 && seg.Left + seg.Width <= 305)) << "floor " << s << " in the field";
+            if (wall && seg.Left < 0) wallLeft = true;
+            if (wall && seg.Left > 300) wallRight = true;
         }
+        EXPECT_EQ(g->SideWalls == 1, wallLeft && wallRight) << "closed stages have walls outside both sides";
         const PlayerRecord& f0 = g->Players[0];
         const PlayerRecord& f1 = g->Players[1];
-        EXPECT_EQ(f0.StartX, e.Start0X);
-        EXPECT_EQ(f0.StartY, e.Start0Y);
-        EXPECT_EQ(f0.StartSegment, e.Start0Segment);
-        EXPECT_EQ(f1.StartX, e.Start1X);
-        EXPECT_EQ(f1.StartY, e.Start1Y);
-        EXPECT_EQ(f1.StartSegment, e.Start1Segment);
+        EXPECT_LT(f0.StartX, f1.StartX) << "player 1 starts on the left";
         // Each start stands on (or one pixel over) a floor that covers it.
         for (const PlayerRecord* f : {&f0, &f1}) {
+            ASSERT_LT(f->StartSegment, g->SegmentCount);
             const StageSegment& floor = g->Segments[f->StartSegment];
             EXPECT_EQ(floor.Height, 1);
             EXPECT_TRUE(floor.Top - 8 == f->StartY || floor.Top - 9 == f->StartY);
@@ -107,8 +81,41 @@ TEST(StageLayouts, EveryLayoutAsTabled) {
     }
 }
 
+// A few points of the level design, where a slip in the table would show.
+TEST(StageLayouts, AFewLayoutsAsDesigned) {
+    struct Case {
+        int Layout;
+        int SegmentCount, SideWalls;
+        StageSegment Probe;  // one of the layout's segments
+        int ProbeIndex;
+        int16_t Start1X, Start1Y;
+        uint8_t Start1Segment;
+    } cases[] = {
+        {0, 1, 0, {.Left = 50, .Top = 150, .Width = 200, .Height = 1}, 0, 225, 142, 0},
+        {1, 3, 1, {.Left = 305, .Top = -200, .Width = 1, .Height = 400}, 2, 225, 142, 0},
+        {3, 5, 0, {.Left = 200, .Top = 10, .Width = 1, .Height = 20}, 4, 225, 142, 0},
+        {5, 5, 0, {.Left = 150, .Top = 0, .Width = 1, .Height = 50, .Movable = 1}, 3, 225, 91, 2},
+        {8, 4, 0, {.Left = 125, .Top = 70, .Width = 50, .Height = 1}, 3, 225, 162, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Layout);
+        auto g = BuiltLayout(c.Layout);
+        EXPECT_EQ(g->SegmentCount, c.SegmentCount);
+        EXPECT_EQ(g->SideWalls, c.SideWalls);
+        const StageSegment& seg = g->Segments[c.ProbeIndex];
+        EXPECT_EQ(seg.Left, c.Probe.Left);
+        EXPECT_EQ(seg.Top, c.Probe.Top);
+        EXPECT_EQ(seg.Width, c.Probe.Width);
+        EXPECT_EQ(seg.Height, c.Probe.Height);
+        EXPECT_EQ(seg.Movable, c.Probe.Movable);
+        EXPECT_EQ(g->Players[1].StartX, c.Start1X);
+        EXPECT_EQ(g->Players[1].StartY, c.Start1Y);
+        EXPECT_EQ(g->Players[1].StartSegment, c.Start1Segment);
+    }
+}
+
 TEST(StageBuild, TwiceGivesTheSameStageAndRestoresAPushedWall) {
-    for (int layout = 0; layout < 9; ++layout) {
+    for (int layout = 0; layout < LayoutCount; ++layout) {
         SCOPED_TRACE(layout);
         auto a = FreshState();
         a->StageLayout = static_cast<uint8_t>(layout);

@@ -79,6 +79,14 @@ void SetRunningMatch(GameState& g, uint8_t layout, uint8_t playMode) {
     g.StartCountdown = 0;
 }
 
+void PlaceFighter(PlayerRecord& f, float x, float y, float vx, float vy, uint8_t ground) {
+    f.X = x;
+    f.Y = y;
+    f.VX = vx;
+    f.VY = vy;
+    f.Ground = ground;
+}
+
 HeadlessGame::HeadlessGame() {
     InitForm(*Window, &Os, &TestGlyphs());
     Window->Host.Scores.Path = MakeTempDir("scores") + "/hiscr.hsc";

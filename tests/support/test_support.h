@@ -32,6 +32,9 @@ void SetSingleGameSettings(GameState& g, int16_t timeLimit = 120);
 // over) on `layout`, the stage built.
 void SetRunningMatch(GameState& g, uint8_t layout, uint8_t playMode = 0);
 
+// Puts a fighter at (x, y) moving at (vx, vy), on floor `ground` (1 + its index; 0 in the air).
+void PlaceFighter(PlayerRecord& f, float x, float y, float vx, float vy, uint8_t ground = 0);
+
 // The table a start-up would read from the score file at `path`.
 HighScoreTable ReadScoresFile(const std::string& path);
 

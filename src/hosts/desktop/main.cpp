@@ -196,16 +196,23 @@ int main(int argc, char** argv) {
     // Large: the pictures alone are three 240 kB arrays.
     std::unique_ptr<GameState> g;
     std::unique_ptr<Form1> w;
-    // A fresh game, as at start-up.
-    auto setUp = [&] {
+    // A fresh game, as at start-up; only the first plays the script.
+    HostOptions host;
+    host.ScoresPath = cl.ScoresPath;
+    host.OutFolder = cl.OutFolder;
+    host.Listening = !cl.Headless;  // only a window has sound
+    auto setUpWith = [&](const HostOptions& options) {
         g = std::make_unique<GameState>();
         w = std::make_unique<Form1>();
-        InitForm(*w, os.get(), glyphs.get());
-        w->Host.Scores.Path = cl.ScoresPath;
-        w->Host.Listening = !cl.Headless;  // only a window has sound
-        w->Host.OutFolder = cl.OutFolder;
+        InitHostSession(*w, os.get(), glyphs.get(), options);
     };
-    setUp();
+    auto setUp = [&] { setUpWith(host); };
+    HostOptions first = host;
+    if (!cl.ScriptPath.empty()) {
+        first.Playback = &script;
+        first.EndWhenPlaybackEnds = cl.Headless && !cl.Demo;
+    }
+    setUpWith(first);
 
     ScriptRecorder recorder;
     if (!cl.RecordPath.empty()) {
@@ -214,10 +221,6 @@ int main(int argc, char** argv) {
             return recorder.File.Refused ? 2 : 1;
         }
         w->Host.Recorder = &recorder;
-    }
-    if (!cl.ScriptPath.empty()) {
-        w->Host.Playback = &script;
-        w->Host.EndWhenPlaybackEnds = cl.Headless && !cl.Demo;
     }
     Synctest synctest;
     if (cl.Synctest) {

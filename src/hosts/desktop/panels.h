@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/net/online_start.h"
+#include "hosts/net/online_options.h"
 #include "hosts/desktop/keymap.h"
 
 // Drawn by the menu bar after the bar itself, while Shown.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/net/online_start.h"
+#include "hosts/net/session_dialog.h"
 #include "game/platform/platform.h"
 
 struct WindowOptions {

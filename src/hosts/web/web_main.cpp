@@ -129,13 +129,14 @@ int main(int argc, char** argv) {
 
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
-    InitForm(*w, &os, glyphs.get());
-    w->Host.Scores.Path = o.ScoresPath;
-    w->Host.Listening = !o.Headless;  // a page somebody watches has sound
+    HostOptions host;
+    host.ScoresPath = o.ScoresPath;
+    host.Listening = !o.Headless;  // a page somebody watches has sound
     if (!o.ScriptPath.empty()) {
-        w->Host.Playback = &script;
-        w->Host.EndWhenPlaybackEnds = o.Headless;
+        host.Playback = &script;
+        host.EndWhenPlaybackEnds = o.Headless;
     }
+    InitHostSession(*w, &os, glyphs.get(), host);
     StartOptions start;
     start.Seed = o.Seed ? o.Seed : script.Seed;
     RunGame(*g, *w, StartUp(*g, *w, start));

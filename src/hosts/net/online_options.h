@@ -1,0 +1,33 @@
+// What an online session is asked to be (host or join, where, the input delay) and what it
+// tells of itself while it starts and plays.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct Session;
+
+// What a session in a window shows in its dialog, and the dialog's way to give up.
+struct OnlineStatus {
+    std::string Phase;             // "waiting ...", "connecting ...", "connected", or why it failed
+    bool Connected = false;
+    const Session* Live = nullptr;  // while the session plays: its round trip and input delay
+    bool Cancel = false;           // set by the dialog: the handshake gives up at its next look
+    // It did not start, or the other side ended it: Phase says why, for the dialog to show.
+    bool Failed = false;
+    bool Quit = false;             // the player quit the game meanwhile: nothing more starts
+    std::function<void()> Refresh;  // called while the handshake waits, to keep the window drawn
+};
+
+struct OnlineOptions {
+    bool Wanted = false;
+    bool Host = false;
+    uint16_t Port = 0;       // the host's: 0 takes any free port
+    std::string Address;     // the joiner's: the host's name or address
+    uint8_t InputDelay = 2;  // the host's; the joiner plays with it
+    OnlineStatus* Status = nullptr;  // the window's dialog, which follows the session
+};
+
+// Parses "HOST:PORT".
+bool ParseJoinAddress(const std::string& text, OnlineOptions& o, std::string& error);
