@@ -222,6 +222,13 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
             return "--script a.script --scores s.hsc" + more;
         };
     };
+    // The script on standard input, and the rest of the command line.
+    auto piped = [](const std::string& args) {
+        return [=](const std::string& dir) {
+            WriteFile(dir + "/a.script", "9 close\n");
+            return "--script - " + args + " < a.script";
+        };
+    };
     auto bigScript = [](const std::string& args) {
         return [=](const std::string& dir) {
             WriteFile(dir + "/big.script", "1 close\n");
@@ -238,6 +245,11 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
         {"a recording over the score file", script("9 close\n", " --record s.hsc"), "--record names the score file"},
         {"a recording over the script", script("9 close\n", " --record ./a.script"), "--record names the script"},
         {"the high scores over the script", script("9 close\n", " --scores a.script"), "--scores names the script"},
+        {"the high scores over a script read from standard input", piped("--scores /dev/fd/0"), "--scores names the script"},
+        {"a recording over standard input by its name", piped("--scores s.hsc --record /dev/stdin"),
+         "--record names the script"},
+        {"a recording over standard input through /proc", piped("--scores s.hsc --record /proc/self/fd/0"),
+         "--record names the script"},
         {"an empty script name", [](const std::string&) { return std::string("--script ''"); },
          "--script needs a value, not an empty one"},
         {"an empty recording name", script("9 close\n", " --record ''"), "--record needs a value, not an empty one"},

@@ -49,7 +49,8 @@ bool IsPlainRelativePath(std::string_view path);
 // True when the folder exists (links followed as for reading).
 bool IsFolder(const std::string& path);
 
-// True when both paths name the same existing file, or the same place when neither exists yet.
+// True when both paths name the same existing file (compared by device and inode; "-" is
+// standard input), or the same place when neither exists yet.
 bool SameFile(const std::string& a, const std::string& b);
 
 // An advisory lock on the folder holding `path`, shared by the copies of the game that

@@ -405,8 +405,13 @@ bool IsFolder(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+    // By the file itself, so that every alias counts: links, /dev/stdin, /proc/self/fd/0, "-".
+    auto statOf = [](const std::string& path, struct stat& st) {
+        return path == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(path.c_str(), &st);
+    };
     struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (statOf(a, sa) == 0 && statOf(b, sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (a == "-" || b == "-") return false;  // a name that is not there yet is no standard input
     // Not there yet: the same folder and the same name.
     std::string da, na, db, nb;
     SplitPath(a, da, na);
