@@ -21,6 +21,7 @@ void InitHostSession(Form1& w, Platform* os, GlyphSource* glyphs, const HostOpti
     w.Host.Listening = options.Listening;
     w.Host.Playback = options.Playback;
     w.Host.EndWhenPlaybackEnds = options.EndWhenPlaybackEnds;
+    w.Host.WaitLimit = options.WaitLimit;
 }
 
 void RefreshMain(Form1& w) {

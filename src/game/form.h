@@ -46,6 +46,7 @@ struct HostSession {
     Synctest* SyncCheck = nullptr;  // --synctest: every match frame also run again from a few back
 
     uint32_t WaitCount = 0;         // waits made so far; scripts number them from 1
+    uint32_t WaitLimit = 0;         // --frames with a script: the run ends after that wait (0: none)
     Screen Running = Screen::StartUp;
     bool GotitleRequested = false;  // the running screen must give way to the title
     bool GoingToTitle = false;      // the wipe to the title plays: further clicks wait
@@ -80,6 +81,7 @@ struct HostOptions {
     bool Listening = false;
     const Script* Playback = nullptr;
     bool EndWhenPlaybackEnds = false;  // the run ends with the script's last event
+    uint32_t WaitLimit = 0;            // the run ends after that wait (0: none)
 };
 
 // Sets the pictures to their start settings and attaches the glyph source.

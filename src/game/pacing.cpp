@@ -56,7 +56,8 @@ bool MayLookOrLeave(const InputEvent& e) {
         case InputEvent::Kind::PadDown: return e.Button == PadButton::Start;
         // A pad plugged in brings the presses it had before with it.
         case InputEvent::Kind::PadConnect: return true;
-        case InputEvent::Kind::Menu: return e.Item == MenuItem::Gotitle || e.Item == MenuItem::End;
+        // Every item: a pause keeps the picture of its wait, a switch may redraw it, the rest leave.
+        case InputEvent::Kind::Menu: return true;
         case InputEvent::Kind::Close:
         case InputEvent::Kind::Shot: return true;
         case InputEvent::Kind::KeyUp:
@@ -93,7 +94,8 @@ bool NextWaitMayLook(const Form1& w) {
     size_t i = w.Host.PlaybackNext;
     for (; i < events.size() && events[i].Wait <= next; ++i)
         if (MayLookOrLeave(events[i].Event)) return true;
-    // The script running out may end the game there.
+    // The script running out, or its last wait, may end the game there.
+    if (w.Host.WaitLimit && next >= w.Host.WaitLimit) return true;
     return i == events.size() && i > w.Host.PlaybackNext && w.Host.EndWhenPlaybackEnds;
 }
 
@@ -144,6 +146,7 @@ void HandlePendingEvents(GameState& g, Form1& w) {
         w.Host.PlaybackEnded = true;
         if (w.Host.EndWhenPlaybackEnds) RequestQuit(g, w);
     }
+    if (w.Host.WaitLimit && w.Host.WaitCount >= w.Host.WaitLimit && !g.QuitRequested) RequestQuit(g, w);
 }
 
 void WaitFrame(GameState& g, Form1& w, int16_t ms) {

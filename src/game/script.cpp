@@ -94,29 +94,39 @@ bool LookUpMenuItem(std::string_view name, MenuItem& item) {
     return false;
 }
 
+// What is wrong with the number of words after words[at - 1], which takes `wanted` of them
+// (`what`); empty when there are as many.
+std::string CountWords(const std::vector<std::string_view>& words, size_t at, size_t wanted, const char* what) {
+    const std::string_view verb = words[at - 1];
+    if (words.size() < at + wanted) return std::string("expected ") + what + " after " + Quote(verb);
+    if (words.size() == at + wanted) return {};
+    if (wanted == 0) return Quote(verb) + " takes nothing after it, not " + Quote(words[at]);
+    return Quote(verb) + " takes " + what + ", and " + Quote(words[at + wanted]) + " is one word too many";
+}
+
 // Parses "EVENT ARGS" of one line into e; an empty string means success.
 std::string ParseEvent(const std::vector<std::string_view>& words, InputEvent& e) {
     std::string_view verb = words[1];
-    auto needArgs = [&](size_t n) { return words.size() == 2 + n; };
     if (verb == "down" || verb == "up") {
-        if (!needArgs(1)) return "expected one key after " + Quote(verb);
+        if (std::string why = CountWords(words, 2, 1, "one key"); !why.empty()) return why;
         e.Type = verb == "down" ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         if (!LookUpKey(words[2], e.Key)) return "unknown key " + Quote(words[2]);
         return {};
     }
     if (verb == "menu") {
-        if (!needArgs(1)) return "expected one menu item after 'menu'";
+        if (std::string why = CountWords(words, 2, 1, "one menu item"); !why.empty()) return why;
         e.Type = InputEvent::Kind::Menu;
         if (!LookUpMenuItem(words[2], e.Item)) return "unknown menu item " + Quote(words[2]);
         return {};
     }
     if (verb == "close") {
-        if (!needArgs(0)) return "'close' takes nothing after it";
+        if (std::string why = CountWords(words, 2, 0, "nothing"); !why.empty()) return why;
         e.Type = InputEvent::Kind::Close;
         return {};
     }
     if (verb == "shot" || verb == "state") {
-        if (!needArgs(1)) return "expected a file name after " + Quote(verb);
+        if (std::string why = CountWords(words, 2, 1, "a file name"); !why.empty())
+            return words.size() > 3 ? why + " (a file name here has no spaces)" : why;
         // Scripts are shared: they write only inside the folder the player named.
         if (!IsPlainRelativePath(words[2]))
             return Quote(verb) + " needs a file name inside the output folder (no '..', not absolute), not " +
@@ -129,7 +139,7 @@ std::string ParseEvent(const std::vector<std::string_view>& words, InputEvent& e
         // pad N connect | disconnect | down BUTTON | up BUTTON, N being 1 or 2
         if (words.size() < 4) return "expected 'pad N connect', 'pad N disconnect' or 'pad N down|up BUTTON'";
         unsigned n = 0;
-        if (!ParseNumber(words[2], n) || n < 1 || n > PadCount) return "pad number must be 1 or 2";
+        if (!ParseNumber(words[2], n) || n < 1 || n > PadCount) return "pad number must be 1 or 2, not " + Quote(words[2]);
         e.Pad = static_cast<uint8_t>(n - 1);
         std::string_view what = words[3];
         if ((what == "connect" || what == "disconnect") && words.size() == 4) {
@@ -177,7 +187,9 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
         if (words.empty()) continue;
         if (words[0] == "seed") {
             uint64_t seed = 0;
-            if (words.size() != 2 || !ParseNumber(words[1], seed)) return fail("expected 'seed N'");
+            if (std::string why = CountWords(words, 1, 1, "one whole number"); !why.empty()) return fail(why);
+            if (!ParseNumber(words[1], seed))
+                return fail("'seed' needs a whole number from 0 to 18446744073709551615, not " + Quote(words[1]));
             if (!out.Events.empty() || out.Seed) return fail("'seed' must come first, once");
             out.Seed = seed;
             continue;
@@ -188,7 +200,8 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
             continue;
         }
         uint32_t wait = 0;
-        if (!ParseNumber(words[0], wait) || wait == 0) return fail("expected a wait number from 1, then an event");
+        if (!ParseNumber(words[0], wait) || wait == 0)
+            return fail("expected a wait number from 1, then an event, not " + Quote(words[0]));
         if (words.size() < 2) return fail("expected an event after the wait number");
         if (wait < lastWait) return fail("wait " + std::to_string(wait) + " comes after wait " + std::to_string(lastWait));
         ScriptEvent se;
@@ -226,6 +239,13 @@ bool CheckScriptOutputs(const Script& s, const std::string& folder, const std::v
             if (k.empty() || !SameFile(folder + "/" + e.Event.Path, k)) continue;
             error = "line " + std::to_string(e.Line) + ": " + Quote(e.Event.Path) + " would replace '" + k +
                     "', which this run reads or keeps";
+            return false;
+        }
+        // Told now rather than when the game reaches the line; one made meanwhile is refused then.
+        if (const std::string link = FirstLinkInFolder(folder, e.Event.Path); !link.empty()) {
+            error = "line " + std::to_string(e.Line) + ": " + Quote(e.Event.Path) +
+                    (link == e.Event.Path ? " is a symbolic link" : " goes through the symbolic link " + Quote(link)) +
+                    ", which the game never writes through";
             return false;
         }
     }

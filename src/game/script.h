@@ -32,7 +32,8 @@ bool ParseScript(std::string_view text, Script& out, std::string& error);
 // Reads a regular file, a pipe or "-" (standard input), within MaxScriptBytes.
 bool LoadScript(const std::string& path, Script& out, std::string& error);
 // A script's pictures and dumps go to `folder`; none may replace one of the `kept` files
-// (the scores, the script itself, the recording). On failure `error` names the line.
+// (the scores, the script itself, the recording) or go through a symbolic link there now.
+// On failure `error` names the line.
 bool CheckScriptOutputs(const Script& s, const std::string& folder, const std::vector<std::string>& kept,
                         std::string& error);
 

@@ -94,18 +94,11 @@ TEST(Outputs, EveryFailedOutputIsToldAndTheRunEndsNonZero) {
          "cannot write the recording '/dev/full' (a device, not a regular file", 2},
         {"a recording past the file-size limit", "ulimit -f 1;", manyEvents + "300 close\n", "--record rec.script",
          "cannot write the recording 'rec.script'"},
-        {"a picture through a link", "", "5 shot link.png\n6 close\n", "", "cannot write picture 'link.png'"},
-        {"a picture into a linked folder", "", "5 shot linked/a.png\n6 close\n", "",
-         "cannot write picture 'linked/a.png'"},
     };
     for (const Case& c : cases) {
         const std::string dir = MakeTempDir("failing");
         WriteFile(dir + "/old.png", "old picture");
         WriteFile(dir + "/old.json", "old state");
-        const std::string elsewhere = MakeTempDir("elsewhere");
-        WriteFile(elsewhere + "/victim", "precious");
-        fs::create_symlink(elsewhere + "/victim", dir + "/link.png");
-        fs::create_symlink(elsewhere, dir + "/linked");
         BinaryRun r = RunScript(dir, c.Script, c.Extra, c.Env);
         EXPECT_EQ(r.Code, c.Code) << c.Name << ": " << r.Output;
         EXPECT_EQ(Count(r.Output, c.Said), 1) << c.Name << ": " << r.Output;
@@ -113,9 +106,25 @@ TEST(Outputs, EveryFailedOutputIsToldAndTheRunEndsNonZero) {
         // Nothing half written, nothing replaced that was not asked for, no temporary left.
         EXPECT_EQ(ReadFile(dir + "/old.png"), "old picture") << c.Name;
         EXPECT_EQ(ReadFile(dir + "/old.json"), "old state") << c.Name;
-        EXPECT_EQ(ReadFile(elsewhere + "/victim"), "precious") << c.Name;
-        EXPECT_EQ(Entries(elsewhere), std::vector<std::string>{"victim"}) << c.Name;
         for (const std::string& name : Entries(dir)) EXPECT_FALSE(name.ends_with(".tmp")) << c.Name << ": " << name;
+    }
+}
+
+// A link that appears at a picture's or dump's path after the script was checked is refused
+// when the game comes to it: the run goes on, tells it, and ends non-zero.
+TEST(Outputs, ALinkMadeDuringTheRunIsNotWrittenThrough) {
+    for (const std::string path : {"link.png", "linked/a.json"}) {
+        const std::string dir = MakeTempDir("late-link");
+        const std::string elsewhere = MakeTempDir("elsewhere");
+        WriteFile(elsewhere + "/a.json", "precious");
+        fs::create_symlink(elsewhere + "/a.json", dir + "/link.png");
+        fs::create_symlink(elsewhere, dir + "/linked");
+        HeadlessGame game;
+        game.W().Host.OutFolder = dir;
+        game.Play(std::string(path.ends_with(".png") ? "5 shot " : "5 state ") + path + "\n6 close\n");
+        EXPECT_TRUE(game.W().Host.OutputFailed) << path;
+        EXPECT_EQ(ReadFile(elsewhere + "/a.json"), "precious") << path;
+        EXPECT_EQ(Entries(elsewhere), std::vector<std::string>{"a.json"}) << path;
     }
 }
 
@@ -222,6 +231,16 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
             return "--script a.script --scores s.hsc" + more;
         };
     };
+    // A script beside a link to a file elsewhere ("link.png") and one to a folder ("linked").
+    auto linked = [&](const std::string& text) {
+        return [=](const std::string& dir) {
+            const std::string elsewhere = MakeTempDir("elsewhere");
+            WriteFile(elsewhere + "/victim", "precious");
+            fs::create_symlink(elsewhere + "/victim", dir + "/link.png");
+            fs::create_symlink(elsewhere, dir + "/linked");
+            return script(text)(dir);
+        };
+    };
     // The script on standard input, and the rest of the command line.
     auto piped = [](const std::string& args) {
         return [=](const std::string& dir) {
@@ -244,7 +263,12 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
         {"a picture over the recording", script("9 shot r.txt\n", " --record r.txt"), "line 1: 'r.txt' would replace 'r.txt'"},
         {"a recording over the score file", script("9 close\n", " --record s.hsc"), "--record names the score file"},
         {"a recording over the script", script("9 close\n", " --record ./a.script"), "--record names the script"},
-        {"the high scores over the script", script("9 close\n", " --scores a.script"), "--scores names the script"},
+        {"the high scores over the script",
+         [](const std::string& dir) {
+             WriteFile(dir + "/a.script", "9 close\n");
+             return std::string("--script a.script --scores ./a.script");
+         },
+         "--scores names the script"},
         {"the high scores over a script read from standard input", piped("--scores /dev/fd/0"), "--scores names the script"},
         {"a recording over standard input by its name", piped("--scores s.hsc --record /dev/stdin"),
          "--record names the script"},
@@ -254,6 +278,11 @@ TEST(Outputs, ScriptsAndCommandLinesThatWouldWriteWhereTheyMustNotAreRefused) {
          "--script needs a value, not an empty one"},
         {"an empty recording name", script("9 close\n", " --record ''"), "--record needs a value, not an empty one"},
         {"an output folder that is not there", script("9 close\n", " --out nowhere"), "--out names no folder"},
+        {"a picture through a link", linked("9 shot link.png\n"),
+         "a.script, line 1: 'link.png' is a symbolic link, which the game never writes through"},
+        {"a dump into a linked folder", linked("1 down z\n9 state linked/a.json\n"),
+         "a.script, line 2: 'linked/a.json' goes through the symbolic link 'linked', which the game never writes "
+         "through"},
         {"a recording onto a named pipe nobody reads",
          [&](const std::string& dir) {
              ::mkfifo((dir + "/p.fifo").c_str(), 0600);

@@ -87,12 +87,12 @@ struct MashCase {
 
 constexpr uint32_t Waits = 6000;
 
-// The opening, then every key mashed, pauses, menu clicks and pads.
+// The opening, then every key mashed, pauses, every menu item and pads.
 std::vector<std::pair<uint32_t, std::string>> MashedEvents(const MashCase& c, uint32_t seed) {
     std::mt19937 mash(seed);
     const char* fighterKeys[] = {"z", "c", "x", "period", "oem102", "slash"};
     const char* menuKeys[] = {"space", "shift", "enter", "left", "up", "right", "down"};
-    const char* menuItems[] = {"shadow", "circle", "wall", "shadow", "circle", "wall", "gotitle"};
+    const char* menuItems[] = {"shadow", "circle", "wall", "pause", "shadow", "circle", "wall", "pause", "gotitle"};
     const char* buttons[] = {"left", "right", "south", "start", "stickleft", "back"};
     std::vector<std::pair<uint32_t, std::string>> events = c.Opening;
     auto add = [&](uint32_t wait, const std::string& event) { events.emplace_back(wait, event); };
@@ -105,10 +105,11 @@ std::vector<std::pair<uint32_t, std::string>> MashedEvents(const MashCase& c, ui
             add(wait, "down escape");
             add(wait + 1 + mash() % 3, "up escape");
         }
-        if (mash() % 700 == 0) add(wait, std::string("menu ") + menuItems[mash() % 7]);
+        if (mash() % 700 == 0) add(wait, std::string("menu ") + menuItems[mash() % std::size(menuItems)]);
         if (mash() % 1500 == 0) add(wait, mash() % 2 ? "pad 1 connect" : "pad 1 disconnect");
         if (mash() % 200 == 0) add(wait, std::string(mash() % 2 ? "pad 1 down " : "pad 1 up ") + buttons[mash() % 6]);
     }
+    add(Waits, "menu end");
     return events;
 }
 

@@ -1,5 +1,5 @@
-// Whole games as the desktop's scripts: a few opening keys, then keys (and pads, menu
-// clicks, pauses) mashed at random from a seed, a state dump every 20 waits and a picture
+// Whole games as the desktop's scripts: a few opening keys, then keys (and pads, every menu
+// item, pauses) mashed at random from a seed, a state dump every 20 waits and a picture
 // with its dump every 250.
 const FighterKeys = ["z", "c", "x", "period", "oem102", "slash"];
 const PadButtons = ["left", "right", "up", "down", "stickleft", "stickright", "south", "east", "back", "start", "lb", "rb"];
@@ -12,7 +12,7 @@ const KeyChances = [
   ["shift", 0.001, 4], ["enter", 0.002, 4], ["escape", 0.0008, 4],
 ];
 const PadChances = PadButtons.map((b) => [b, b === "east" || b === "start" ? 0.0008 : 0.006, b === "back" ? 4 : 40]);
-const MenuChances = [["shadow", 0.0008], ["circle", 0.0008], ["wall", 0.0008]];
+const MenuChances = [["shadow", 0.0008], ["circle", 0.0008], ["wall", 0.0008], ["pause", 0.0008]];
 
 function random(seed) {
   let a = seed >>> 0;
@@ -67,7 +67,8 @@ export function mashedGame({ seed, opening, waits, pads = false }) {
     if (wait % 20 === 0 || wait % 250 === 0) at(wait, `state state${pad5(wait)}.json`);
     if (wait % 250 === 0) at(wait, `shot shot${pad5(wait)}.png`);
   }
-  at(waits, "close");
+  // The game with the menu clicks ends by the menu too, so that every item is played.
+  at(waits, pads ? "menu end" : "close");
   events.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
   return [`seed ${seed}`, ...events.map((e) => e[2])].join("\n") + "\n";
 }

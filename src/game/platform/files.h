@@ -46,6 +46,10 @@ bool ReplaceFileInFolder(const std::string& folder, const std::string& relative,
 // part, no control characters.
 bool IsPlainRelativePath(std::string_view path);
 
+// The first part of `relative` inside `folder` that is a symbolic link ("pics" of
+// "pics/a.png", or the whole path), or empty when none of its parts that exist is one.
+std::string FirstLinkInFolder(const std::string& folder, const std::string& relative);
+
 // True when the folder exists (links followed as for reading).
 bool IsFolder(const std::string& path);
 

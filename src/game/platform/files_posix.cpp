@@ -30,6 +30,7 @@ bool IsWriteError(int error) { return error == ENOSPC || error == EDQUOT || erro
 // What a non-regular file is, for the messages that refuse it.
 std::string KindOf(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (S_ISLNK(st.st_mode)) return "a symbolic link, which the game never writes through";
     if (S_ISFIFO(st.st_mode)) return "a named pipe, not a regular file";
     if (S_ISSOCK(st.st_mode)) return "a socket, not a regular file";
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a regular file";
@@ -397,6 +398,19 @@ bool ReplaceFileInFolder(const std::string& folder, const std::string& relative,
         return false;
     }
     return ReplaceTarget(t, bytes, why);
+}
+
+std::string FirstLinkInFolder(const std::string& folder, const std::string& relative) {
+    Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Fd < 0) return {};
+    for (size_t end = 0; end != std::string::npos;) {
+        end = relative.find('/', end + 1);
+        const std::string part = relative.substr(0, end);
+        struct stat st {};
+        if (::fstatat(dir.Fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+        if (S_ISLNK(st.st_mode)) return part;
+    }
+    return {};
 }
 
 bool IsFolder(const std::string& path) {

@@ -1,4 +1,5 @@
 // KorrivanRound: two round fighters knock each other off a side-view stage.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/flow.h"
 #include "game/form.h"
@@ -59,8 +61,15 @@ bool ParseWhole(const char* s, T& v) {
 }
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error) {
+    std::vector<std::string_view> seen;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
+        // The last of two would win silently, and one of them was a mistake.
+        if (std::find(seen.begin(), seen.end(), a) != seen.end() && a != "--help" && a != "-h") {
+            error = std::string(a) + " is given twice; give it once";
+            return false;
+        }
+        seen.push_back(a);
         auto value = [&](const char*& out) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 error = std::string(a) + (i + 1 >= argc ? " needs a value" : " needs a value, not an empty one");
@@ -83,7 +92,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
             if (!value(v) || !ParseWhole(v, seed)) { error = "--seed needs a whole number"; return false; }
             cl.Seed = seed;
         } else if (a == "--frames") {
-            if (!value(v) || !ParseWhole(v, cl.Frames)) { error = "--frames needs a whole number"; return false; }
+            if (!value(v) || !ParseWhole(v, cl.Frames) || cl.Frames == 0) {
+                error = "--frames needs a whole number from 1";
+                return false;
+            }
         } else if (a == "--scale") {
             if (!value(v) || !ParseWhole(v, cl.Scale) || cl.Scale < 1 || cl.Scale > 16) {
                 error = "--scale needs a whole number from 1 to 16";
@@ -128,6 +140,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         const std::string installed = InstalledScoresPath();
         if (!installed.empty()) cl.ScoresPath = installed;
     }
+    if (cl.Frames && !cl.Demo && cl.ScriptPath.empty()) {
+        error = "--frames counts the frames of --demo or the waits of --script; give one of them";
+        return false;
+    }
     if (cl.Headless && !cl.Demo && cl.ScriptPath.empty()) {
         error = "--headless needs --script FILE or --demo";
         return false;
@@ -168,8 +184,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korrivanround: %s, %s\n", cl.ScriptPath.c_str(), error.c_str());
         return 2;
     }
-    // Past a file-size limit a write fails and is told, instead of the game being killed.
+    // Past a file-size limit, or into a closed pipe, a write fails and is told, instead of the
+    // game being killed.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 
     std::unique_ptr<Platform> os;
     WindowPlatform* window = nullptr;
@@ -211,6 +229,7 @@ int main(int argc, char** argv) {
     if (!cl.ScriptPath.empty()) {
         first.Playback = &script;
         first.EndWhenPlaybackEnds = cl.Headless && !cl.Demo;
+        if (!cl.Demo) first.WaitLimit = cl.Frames;
     }
     setUpWith(first);
 

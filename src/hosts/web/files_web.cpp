@@ -97,6 +97,9 @@ bool ReplaceFileInFolder(const std::string& folder, const std::string& relative,
     return ReplaceFile(folder.empty() ? relative : folder + "/" + relative, bytes, why);
 }
 
+// The page keeps no links.
+std::string FirstLinkInFolder(const std::string&, const std::string&) { return {}; }
+
 bool IsFolder(const std::string& path) { return korrivan_file_size(path.data(), Bytes(path)) == FileIsFolder; }
 
 bool SameFile(const std::string& a, const std::string& b) { return PartsOf(a) == PartsOf(b); }
