@@ -498,3 +498,103 @@ TEST(RelayLogin, MatchesTheSharedSecretScheme) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every index the lobby keeps beside its hosts names only hosts it holds, and all of them.
+void ExpectIndexesAgree(const LobbyServer& s, int step) {
+    ASSERT_EQ(s.ExpiryOrder.size(), s.Hosts.size()) << "step " << step;
+    for (const auto& [expires, code] : s.ExpiryOrder) {
+        const auto it = s.Hosts.find(code);
+        ASSERT_NE(it, s.Hosts.end()) << "step " << step;
+        ASSERT_EQ(it->second.ExpiresMs, expires) << "step " << step;
+    }
+    size_t listed = 0, perSource = 0;
+    for (const auto& [code, h] : s.Hosts) {
+        ASSERT_EQ(CodeNumber(h.Code), code) << "step " << step;
+        if (h.PublicOrder) {
+            ++listed;
+            ASSERT_EQ(s.PublicGames.at(h.PublicOrder), code) << "step " << step;
+            ASSERT_FALSE(h.Matched) << "step " << step;
+        }
+    }
+    ASSERT_EQ(listed, s.PublicGames.size()) << "step " << step;
+    for (const auto& [source, n] : s.HostsPerSource) {
+        ASSERT_GT(n, 0u) << "step " << step;
+        ASSERT_LE(n, s.Limits.MaxHostsPerAddress) << "step " << step;
+        perSource += n;
+    }
+    ASSERT_EQ(perSource, s.Hosts.size()) << "step " << step;
+    for (const auto& [from, code] : s.LatestRegistration) {
+        ASSERT_EQ(s.Hosts.at(code).RegisteredFrom, from) << "step " << step;
+    }
+    ASSERT_LE(s.Hosts.size(), s.Limits.MaxHosts) << "step " << step;
+    ASSERT_LE(s.Pairings.size(), s.Limits.MaxHosts) << "step " << step;
+    ASSERT_LE(s.Sources.size(), s.Limits.MaxTrackedSources) << "step " << step;
+}
+
+}  // namespace
+
+TEST_F(LobbyLogic, ItsIndexesAgreeThroughAnyMixOfRequestsExpiriesAndTicks) {
+    Lobby.Limits.MaxHosts = 12;
+    Lobby.Limits.MaxHostsPerAddress = 5;
+    Lobby.Limits.MaxTrackedSources = 6;
+    Lobby.Relay = {"turn.example.net", 3478, "north-wind", 600};
+    std::vector<LobbyEndpoint> players;
+    for (uint8_t i = 0; i < 4; ++i)
+        for (uint16_t port : {1000, 1001}) players.push_back(V4(198, 51, 100, i, port));
+    players.push_back(V6(1, 1, 1000));
+    players.push_back(V6(1, 2, 1000));
+    std::vector<LobbyMessage> granted;
+    std::vector<uint64_t> pairings{1};
+    uint64_t mash = 0x9e3779b97f4a7c15ull;
+    const auto roll = [&](uint64_t n) {
+        mash ^= mash << 7;
+        mash ^= mash >> 9;
+        return mash % n;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const LobbyEndpoint& from = players[roll(players.size())];
+        const auto any = [&]() -> const LobbyMessage& { return granted[roll(granted.size())]; };
+        std::vector<Reply> replies;
+        switch (roll(9)) {
+            case 0: {
+                LobbyMessage m;
+                m.Kind = LobbyKind::RegisterHost;
+                m.Name = roll(2) ? "named" : "";
+                m.Request = static_cast<uint32_t>(roll(3));  // repeats, as retries would
+                replies = Deliver(from, EncodeLobbyRequest(m));
+                break;
+            }
+            case 1:
+                if (!granted.empty()) replies = Keep(roll(4) ? from : Stranger, any(), pairings[roll(pairings.size())]);
+                break;
+            case 2:
+                if (!granted.empty()) replies = {Reply{from, Leave(from, any()), 0}};
+                break;
+            case 3:
+                if (!granted.empty()) replies = Join(from, any().Code);
+                break;
+            case 4: replies = {Reply{from, List(static_cast<uint8_t>(roll(3)), from), 0}}; break;
+            case 5: replies = {Reply{from, Relay(pairings[roll(pairings.size())], from), 0}}; break;
+            case 6: replies = Tick(); break;
+            case 7: Wait(roll(2) ? roll(300) : roll(40000)); break;
+            case 8: {
+                std::vector<uint8_t> junk(roll(200));
+                for (uint8_t& b : junk) b = static_cast<uint8_t>(roll(256));
+                if (junk.size() > 6 && roll(2)) junk[0] = 'K', junk[1] = 'R', junk[2] = 'L', junk[3] = 'B', junk[4] = 1, junk[5] = 0;
+                replies = Deliver(from, junk);
+                break;
+            }
+        }
+        for (const Reply& r : replies) {
+            if (r.Message.Kind == LobbyKind::Granted) granted.push_back(r.Message);
+            if (r.Message.Kind == LobbyKind::Introduction) pairings.push_back(r.Message.Pairing);
+        }
+        ExpectIndexesAgree(Lobby, step);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(Lobby.Counters.Registered, 100u);
+    EXPECT_GT(Lobby.Counters.Joined, 20u);
+    EXPECT_GT(Lobby.Counters.Expired, 20u);
+}
