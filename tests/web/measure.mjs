@@ -2,12 +2,20 @@
 // the desktop's): time from the page's start to its first title frame (also over a slow
 // line), and during a "Man vs Man" match how far each frame interval strays from 17 ms and
 // how much of one core it takes.
-// usage: node measure.mjs BUILD_WEB_FOLDER SECONDS LOADS
+// Last, a recorded game replayed composing every picture, in the page and by the desktop's
+// code (korrivan_compose_replay), side by side: waits per second and their ratio.
+// usage: node measure.mjs BUILD_WEB_FOLDER SECONDS LOADS COMPOSE_REPLAY
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
+import path from "node:path";
 import { serveFolder, launchBrowser } from "./harness.mjs";
+import { mashedGame } from "./scripts.mjs";
 
-const [folder, secondsText = "30", loadsText = "9"] = process.argv.slice(2);
+const [folder, secondsText = "30", loadsText = "9", composeReplay] = process.argv.slice(2);
+// The game replayed: 5 Stages from the title, keys mashed for 30,000 waits; best of three.
+const Replayed = mashedGame({ seed: 11, opening: ["space", "space"], waits: 30000, dumps: false });
+const ReplayRuns = 3;
 const seconds = Number(secondsText), loads = Number(loadsText);
 const ticksPerSecond = 100;  // USER_HZ of /proc/PID/stat on Linux
 
@@ -90,6 +98,33 @@ try {
   console.log(`page: cpu of the game's module (its pictures' hand-over included): ${(100 * (m1 - m0) / 1000 / wall).toFixed(2)}% of one core`);
   console.log(`page: cpu of the page's main thread: ${(100 * (k1 - k0) / wall).toFixed(2)}% of one core`);
   console.log(`page: cpu of the whole browser: ${(100 * (c1 - c0) / wall).toFixed(2)}% of one core (${os.cpus().length} cores)`);
+  await page.close();
+
+  if (composeReplay) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "korrivan-compose-"));
+    try {
+      fs.writeFileSync(path.join(dir, "game.txt"), Replayed);
+      const out = execFileSync(composeReplay, [path.join(dir, "game.txt"), path.join(dir, "hiscr.hsc"), String(ReplayRuns)],
+        { encoding: "utf8" });
+      const [, waits, pictures, desktopSeconds] = /^(\d+) waits (\d+) pictures ([\d.]+) seconds/.exec(out).map(Number);
+      const replay = await browser.newPage();
+      await replay.goto(server.url + "index.html?hold=1");
+      let pageSeconds = Infinity;
+      for (let i = 0; i < ReplayRuns; ++i) {
+        const [ms, code] = await replay.evaluate(async (script) => {
+          const began = performance.now();
+          const r = await KorrivanRound.start({ script, headless: true, watch: false, keepScores: false });
+          return [performance.now() - began, r.code];
+        }, Replayed);
+        if (code !== 0) throw new Error("the page's replay ended with " + code);
+        pageSeconds = Math.min(pageSeconds, ms / 1000);
+      }
+      console.log(`replay composing every picture (${waits} waits, ${pictures} pictures): desktop ${(waits / desktopSeconds).toFixed(0)} waits/s, ` +
+        `page ${(waits / pageSeconds).toFixed(0)} waits/s: the page at ${(100 * desktopSeconds / pageSeconds).toFixed(1)}% of the desktop's speed`);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  }
 } finally {
   await browser.close();
   await server.close();

@@ -27,7 +27,8 @@ function random(seed) {
 
 const pad5 = (n) => String(n).padStart(5, "0");
 
-export function mashedGame({ seed, opening, waits, pads = false }) {
+// `dumps` false: the keys alone, no state dumps or pictures written.
+export function mashedGame({ seed, opening, waits, pads = false, dumps = true }) {
   const next = random(seed);
   const events = [];
   const releases = new Map();  // key -> the wait it comes up
@@ -64,8 +65,8 @@ export function mashedGame({ seed, opening, waits, pads = false }) {
       }
       if (wait === Math.floor(waits * 0.8)) at(wait, "menu gotitle");
     }
-    if (wait % 20 === 0 || wait % 250 === 0) at(wait, `state state${pad5(wait)}.json`);
-    if (wait % 250 === 0) at(wait, `shot shot${pad5(wait)}.png`);
+    if (dumps && (wait % 20 === 0 || wait % 250 === 0)) at(wait, `state state${pad5(wait)}.json`);
+    if (dumps && wait % 250 === 0) at(wait, `shot shot${pad5(wait)}.png`);
   }
   // The game with the menu clicks ends by the menu too, so that every item is played.
   at(waits, pads ? "menu end" : "close");

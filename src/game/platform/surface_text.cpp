@@ -10,6 +10,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#define KORRIVAN_SSE2_BLENDS 1
+#elif defined(__wasm_simd128__)
+#include "game/platform/sse2_wasm.h"
+#define KORRIVAN_SSE2_BLENDS 1
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -36,7 +40,7 @@ inline void BlendPixel(Colour& pixel, Colour colour, unsigned coverage) {
     pixel = channel(0) | channel(8) | channel(16);
 }
 
-#if defined(__SSE2__)
+#ifdef KORRIVAN_SSE2_BLENDS
 // BlendPixel on eight pixels at once, each channel in a 16-bit lane: no sum there reaches
 // 65536, and for v <= 65152, v div 255 = (v + 1) 257 div 65536 (a test checks them all).
 // With no fourth byte in the colour or the pixels, coverage 0 and 255 give the pixel and
@@ -381,7 +385,7 @@ void WalkGlyphs(Surface& s, std::string_view utf8, Draw draw) {
 
 // The blend of BlendPixel on one channel, sixteen levels at once: the same sums in 16-bit
 // lanes as BlendEight; coverage 0 and 255 give the level and the colour by the same sum.
-#if defined(__SSE2__)
+#ifdef KORRIVAN_SSE2_BLENDS
 inline void BlendGreySixteen(uint8_t* levels, __m128i c, unsigned level) {
     const __m128i zero = _mm_setzero_si128();
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(c, zero)) == 0xFFFF) return;
@@ -459,7 +463,7 @@ void DrawGreyGlyph(GreyPicture& p, const Glyph& glyph, int penX, int top, unsign
 #ifdef KORRIVAN_AVX2_GLYPHS
         if (wide) c = BlendGreyThirtyTwos(levels, cover, n, level);
 #endif
-#if defined(__SSE2__)
+#ifdef KORRIVAN_SSE2_BLENDS
         for (; c + 16 <= n; c += 16)
             BlendGreySixteen(levels + c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + c)), level);
         if (c == n) continue;
@@ -479,7 +483,7 @@ void DrawGreyGlyph(GreyPicture& p, const Glyph& glyph, int penX, int top, unsign
     }
 }
 
-#if defined(__SSE2__)
+#ifdef KORRIVAN_SSE2_BLENDS
 // Four levels from the k-th four of sixteen as the four-byte greys they stand for.
 template <int K>
 inline __m128i SpreadGreys(__m128i levels) {
@@ -504,7 +508,7 @@ inline Colour GreyOf(uint8_t level) { return level * Colour{0x010101}; }
 template <bool Masked, bool Kept>
 void OrThenAndGreyRow(Colour* __restrict d, Colour* __restrict k, const uint8_t* m, const uint8_t* a) {
     int x = 0;
-#if defined(__SSE2__)
+#ifdef KORRIVAN_SSE2_BLENDS
     for (; x + 16 <= SurfaceWidth; x += 16) {
         const __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
         const __m128i masks = Masked ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)) : __m128i{};
