@@ -31,6 +31,17 @@ export async function newPage(ctx) {
   return page;
 }
 
+// In the page, from its start on: every sound buffer it makes, in window.sounded.
+export function countSounds() {
+  window.sounded = [];
+  const make = AudioContext.prototype.createBuffer;
+  AudioContext.prototype.createBuffer = function (channels, length, rate) {
+    const buffer = make.call(this, channels, length, rate);
+    window.sounded.push(buffer);
+    return buffer;
+  };
+}
+
 export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A page running the game on its own clock, with a state dump every 10 waits (a script of

@@ -10,7 +10,7 @@ import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
-import { usePage, newPage, webFolder } from "./game_page.mjs";
+import { usePage, newPage, menuItem, webFolder } from "./game_page.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const GzippedLimit = 1.5e6;
@@ -85,10 +85,16 @@ test("every text the pictures can show and every caption of the page is drawn fr
   await page.goto(ctx.server.url + "index.html?hold=1&touch=1");
   await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
   await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);
-  const captions = await page.evaluate(() => [...document.querySelectorAll(".topbar, .loading, .touch")]
+  // The windows of the page too: the help, then the Keys dialog.
+  await page.keyboard.press("F1");
+  let captions = await page.evaluate(() => document.querySelector(".panel").textContent);
+  await page.keyboard.press("Escape");
+  await page.click(".menu:nth-child(1) > button");
+  await (await menuItem(page, "キー設定…")).click();
+  captions += await page.evaluate(() => [...document.querySelectorAll(".topbar, .loading, .touch, .panel")]
     .map((e) => e.textContent).join(""));
   await page.close();
-  assert.ok(captions.includes("描画設定"), "the menus were read");
+  assert.ok(captions.includes("描画設定") && captions.includes("初期値") && captions.includes("十字キー"), "the menus and windows were read");
 
   const faces = { regular: "M PLUS 1:regular", bold: "M PLUS 1:bold", symbols: "IPAPGothic" };
   const cutFile = { regular: "Mplus1-Regular.otf", bold: "Mplus1-Bold.otf", symbols: "ipagp.ttf" };

@@ -5,7 +5,7 @@
 // usage: node --test page.test.mjs   (KORRIVAN_WEB: build-web/)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { usePage, newPage, openGame as open, pause, quit, pressKey, menuItem } from "./game_page.mjs";
+import { usePage, newPage, countSounds, openGame as open, pause, quit, pressKey, menuItem } from "./game_page.mjs";
 
 const ctx = usePage();
 const openGame = (viewport, withPads = false) => open(ctx, viewport, { withPads });
@@ -35,8 +35,9 @@ test("the menu bar has the desktop's captions, shortcuts and check marks; its cl
       li.querySelector(".shortcut").textContent, li.classList.contains("checked"), li.classList.contains("disabled")]),
   })));
   assert.deepEqual(menus, [
-    { caption: "ゲーム", items: [["タイトルへ戻る", "F7", false, true], ["効果音", "", true, false],
-      ["記録を書き出す (hiscr.hsc)", "", false, false], ["記録を読み込む…", "", false, false], ["終了", "Ctrl+Q", false, false]] },
+    { caption: "ゲーム", items: [["タイトルへ戻る", "F7", false, true], ["オフ", "", false, false], ["25%", "", false, false],
+      ["50%", "", false, false], ["75%", "", false, false], ["100%", "", true, false], ["日本語", "", true, false],
+      ["English", "", false, false], ["キー設定…", "", false, false], ["ヘルプ", "F1", false, false], ["記録を書き出す (hiscr.hsc)", "", false, false], ["記録を読み込む…", "", false, false], ["終了", "Ctrl+Q", false, false]] },
     { caption: "描画設定", items: [["残像", "", true, false], ["衝撃円", "", true, false], ["壁への衝撃", "", true, false]] },
   ]);
   await pause(300);
@@ -159,7 +160,7 @@ test("the drawing switches are remembered between visits, as the desktop's setti
   await page.waitForFunction(() => !itemOf("壁への衝撃").classList.contains("checked"), { timeout: 10000 });
   await page.click(".menu:nth-child(2) > button");
   await (await menuItem(page, "残像")).click();
-  await page.waitForFunction(() => localStorage.getItem("korrivanround/settings") === "shadow = off\ncircle = on\nwall = off\nsound = on\n",
+  await page.waitForFunction(() => localStorage.getItem("korrivanround/settings") === "shadow = off\ncircle = on\nwall = off\nvolume = 100\nlanguage = ja\n",
     { timeout: 10000 });
   await page.evaluate(() => localStorage.removeItem("korrivanround/settings"));
   await page.close();
@@ -167,15 +168,7 @@ test("the drawing switches are remembered between visits, as the desktop's setti
 
 test("the game's sounds play through Web Audio once a key has woken them, as the desktop makes them", async () => {
   const page = await newPage(ctx);
-  await page.evaluateOnNewDocument(() => {
-    window.sounded = [];
-    const make = AudioContext.prototype.createBuffer;
-    AudioContext.prototype.createBuffer = function (channels, length, rate) {
-      const buffer = make.call(this, channels, length, rate);
-      window.sounded.push(buffer);
-      return buffer;
-    };
-  });
+  await page.evaluateOnNewDocument(countSounds);
   await page.goto(ctx.server.url + "index.html?hold=1");
   await page.evaluate(() => { KorrivanRound.start({ keepScores: false }); });
   await page.waitForFunction(() => KorrivanRound.firstFrameTime() !== null);

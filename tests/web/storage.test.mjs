@@ -94,7 +94,7 @@ test("a switch clicked during a pause is shown and kept at once", async () => {
   await (await menuItem(page, "壁への衝撃")).click();
   const now = await page.evaluate(() => [itemOf("壁への衝撃").classList.contains("checked"),
     localStorage.getItem("korrivanround/settings")]);
-  assert.deepEqual(now, [false, "shadow = on\ncircle = on\nwall = off\nsound = on\n"]);
+  assert.deepEqual(now, [false, "shadow = on\ncircle = on\nwall = off\nvolume = 100\nlanguage = ja\n"]);
   await pause(500);  // a state dump after the click
   const dumps = await quit(page);
   assert.equal(dumps[dumps.length - 1].Screen, "Paused", "the match stayed paused throughout");

@@ -28,6 +28,9 @@
     ArrowLeft: Vk.Left, ArrowUp: Vk.Up, ArrowRight: Vk.Right, ArrowDown: Vk.Down, Escape: Vk.Escape,
   };
   const KeyOfLetter = { z: Vk.Z, c: Vk.C, x: Vk.X };
+  // The places the page gives each game key, as the Keys dialog shows them.
+  const DefaultCodes = { [Vk.Z]: ["KeyZ"], [Vk.C]: ["KeyC"], [Vk.X]: ["KeyX"] };
+  for (const [code, vk] of Object.entries(KeyOfCode)) (DefaultCodes[vk] = DefaultCodes[vk] || []).push(code);
 
   // InputEvent::Kind, MenuItem and PadButton as the module numbers them.
   const Kind = { KeyDown: 0, KeyUp: 1, Menu: 2, Close: 3, PadConnect: 6, PadDisconnect: 7, PadDown: 8, PadUp: 9 };
@@ -68,11 +71,24 @@
   ];
   // Louder than this the mix of several voices would clip.
   const MasterVolume = 0.22;
+  // The player's volume steps in per cent, the first off, as the desktop's settings write them.
+  const VolumeSteps = [0, 25, 50, 75, 100], FullVolume = 100;
+  const volumeText = (percent) => (percent === 0 ? "off" : String(percent));
+  // The settings' names of the menus' languages, in the order of the captions' columns.
+  const LanguageCodes = ["ja", "en"];
+  // The menu bar's captions: [日本語, English].
+  const MenuCaptions = {
+    game: ["ゲーム", "Game"], gotitle: ["タイトルへ戻る", "Back to the title"], end: ["終了", "Quit"],
+    drawing: ["描画設定", "Drawing"], shadow: ["残像", "Afterimages"], circle: ["衝撃円", "Impact circles"],
+    wall: ["壁への衝撃", "Wall impacts"], sound: ["効果音", "Sound"], off: ["オフ", "Off"], keys: ["キー設定…", "Keys…"],
+    help: ["ヘルプ", "Help"], language: ["言語", "Language"],
+  };
   const CueBytes = 8;
 
   // The game's sounds through Web Audio, made sample by sample as the desktop makes them.
   class Sound {
-    constructor() { this.context = null; this.on = true; }
+    constructor() { this.context = null; this.volume = FullVolume; }
+    get on() { return this.volume > 0; }
     // A browser lets a page sound only once the player has pressed a key or clicked.
     wake() {
       if (!this.context && window.AudioContext) {
@@ -87,7 +103,7 @@
       const rate = ctx.sampleRate, length = Math.floor(seconds * rate);
       const buffer = ctx.createBuffer(1, length, rate);
       const out = buffer.getChannelData(0);
-      const loud = volume * Math.min(1, Math.max(0, loudness)) * MasterVolume;
+      const loud = volume * Math.min(1, Math.max(0, loudness)) * MasterVolume * this.volume / FullVolume;
       let phase = 0, noise = 1;
       for (let i = 0; i < length; ++i) {
         const t = i / length, before = phase;
@@ -627,7 +643,7 @@
       this.bar = root.querySelector(".menubar");
       this.notice = root.querySelector(".notice");
       this.notices = new Notices(root.querySelector(".notices"));
-      this.language = 0;  // of PageCaptions' columns
+      this.language = 0;  // the column of the captions
       this.loading = root.querySelector(".loading");
       this.loadedBytes = 0;
       this.menuBits = -1;
@@ -642,7 +658,11 @@
       this.altAlone = false;   // Alt is down and nothing else was pressed with it
       this.highlight = -1;     // the item the arrows stand on in the open menu
       this.sound = new Sound();
-      this.sound.on = this.savedSettings().sound;
+      this.bindings = new KorrivanPanels.KeyBindings((code, label) => this.pageKeyOf(code, label), DefaultCodes);
+      this.panel = null;       // the Keys dialog or the help, while open
+      const saved = this.savedSettings();
+      this.sound.volume = saved.volume;
+      this.language = saved.language;
       this.firstFrame = null;
       this.presents = null;  // times of the pictures shown, while measured
       this.buildMenus();
@@ -668,13 +688,22 @@
     }
 
     savedSettings() {
-      const saved = { shadow: true, circle: true, wall: true, sound: true };
+      const saved = { shadow: true, circle: true, wall: true, volume: FullVolume, language: 0 };
       let text = "";
       try { text = window.localStorage.getItem(SettingsKey) || ""; } catch (e) { text = ""; this.storageRefused(); }
       for (const line of text.split("\n")) {
         const m = /^\s*(shadow|circle|wall|sound)\s*=\s*(on|off)\s*$/.exec(line);
-        if (m) saved[m[1]] = m[2] === "on";
+        // "sound = off" is what the page kept before it had a volume.
+        if (m && m[1] === "sound") saved.volume = m[2] === "on" ? FullVolume : 0;
+        else if (m) saved[m[1]] = m[2] === "on";
+        const volume = /^\s*volume\s*=\s*(off|\d+)\s*$/.exec(line);
+        if (volume && VolumeSteps.map(volumeText).includes(volume[1])) saved.volume = volume[1] === "off" ? 0 : Number(volume[1]);
+        const language = /^\s*language\s*=\s*([a-z]+)\s*$/.exec(line);
+        if (language && LanguageCodes.includes(language[1])) saved.language = LanguageCodes.indexOf(language[1]);
+        const key = /^\s*(key\.[a-z0-9.]+)\s*=\s*(.*?)\s*$/.exec(line);
+        if (key && this.bindings && !this.bindingsRead) this.bindings.read(key[1], key[2]);
       }
+      this.bindingsRead = true;
       return saved;
     }
 
@@ -696,7 +725,8 @@
 
     keepSettings(shown) {
       const lines = Switches.map(([name]) => `${name} = ${shown[name] ? "on" : "off"}\n`);
-      lines.push(`sound = ${this.sound.on ? "on" : "off"}\n`);
+      lines.push(`volume = ${volumeText(this.sound.volume)}\n`, `language = ${LanguageCodes[this.language]}\n`);
+      if (this.bindings) lines.push(this.bindings.lines());
       try {
         window.localStorage.setItem(SettingsKey, lines.join(""));
       } catch (e) {
@@ -704,13 +734,28 @@
       }
     }
 
-    toggleSound() {
+    setVolume(percent) {
       this.closeMenu();
-      this.sound.on = !this.sound.on;
-      this.items.sound.classList.toggle("checked", this.sound.on);
-      const shown = {};
-      for (const [name, field] of Switches) shown[name] = !!(this.menuBits & MenuBits[field]);
-      this.keepSettings(shown);
+      this.sound.volume = percent;
+      this.showSettings();
+      this.keepSettings(this.shownSwitches());
+    }
+
+    // The menus, the bar's buttons and the windows speak the language from now on.
+    setLanguage(language) {
+      this.closeMenu();
+      this.language = language;
+      this.bar.textContent = "";
+      this.buildMenus();
+      this.showMenuBits(this.menuBits);
+      this.hint.textContent = this.caption("soundHint");
+      this.root.querySelector(".fullscreen").textContent = this.caption("fullscreen");
+      this.keepSettings(this.shownSwitches());
+    }
+
+    showSettings() {
+      VolumeSteps.forEach((v, i) => this.items.volumes[i].classList.toggle("checked", v === this.sound.volume));
+      LanguageCodes.forEach((c, i) => this.items.languages[i].classList.toggle("checked", i === this.language));
     }
 
     // The game's clock: the page's, less the time menus held the game.
@@ -767,13 +812,16 @@
       if (this.run) this.keepSwitches(bits);
       // Until the game has taken a click, its picture shows the switches from before it.
       const clickOnItsWay = this.run && this.run.events.some((e) => e[0] === Kind.Menu);
-      if (bits !== this.menuBits && !clickOnItsWay) {
-        this.menuBits = bits;
-        this.items.gotitle.classList.toggle("disabled", !(bits & MenuBits.GotitleEnabled));
-        this.items.shadow.classList.toggle("checked", !!(bits & MenuBits.ShadowChecked));
-        this.items.circle.classList.toggle("checked", !!(bits & MenuBits.CircleChecked));
-        this.items.wall.classList.toggle("checked", !!(bits & MenuBits.WallChecked));
-      }
+      if (bits !== this.menuBits && !clickOnItsWay) this.showMenuBits(bits);
+    }
+
+    showMenuBits(bits) {
+      this.menuBits = bits;
+      if (bits < 0) return;
+      this.items.gotitle.classList.toggle("disabled", !(bits & MenuBits.GotitleEnabled));
+      this.items.shadow.classList.toggle("checked", !!(bits & MenuBits.ShadowChecked));
+      this.items.circle.classList.toggle("checked", !!(bits & MenuBits.CircleChecked));
+      this.items.wall.classList.toggle("checked", !!(bits & MenuBits.WallChecked));
     }
 
     // The game's lines: those on its standard error are meant for the player.
@@ -948,25 +996,39 @@
         this.bar.appendChild(m);
         return m;
       };
-      const game = menu("ゲーム"), drawing = menu("描画設定");
+      const c = (name) => MenuCaptions[name][this.language];
+      const game = menu(c("game")), drawing = menu(c("drawing"));
       this.items = {};
       const separator = () => {
         const hr = document.createElement("li");
         hr.className = "separator";
         game.querySelector("ul").appendChild(hr);
       };
-      this.items.gotitle = entry(game, "タイトルへ戻る", "F7", Item.Gotitle);
+      // A group's caption over its choices, which the arrows pass by.
+      const label = (caption) => {
+        const li = document.createElement("li");
+        li.className = "label";
+        li.textContent = caption;
+        game.querySelector("ul").appendChild(li);
+      };
+      this.items.gotitle = entry(game, c("gotitle"), "F7", Item.Gotitle);
       separator();
-      this.items.sound = entry(game, "効果音", "", () => this.toggleSound());
-      this.items.sound.classList.toggle("checked", this.sound.on);
+      label(c("sound"));
+      this.items.volumes = VolumeSteps.map((v) => entry(game, v === 0 ? c("off") : v + "%", "", () => this.setVolume(v)));
+      label(c("language"));
+      this.items.languages = ["日本語", "English"].map((name, i) => entry(game, name, "", () => this.setLanguage(i)));
+      this.showSettings();
+      separator();
+      this.items.keys = entry(game, c("keys"), "", () => this.openPanel(KorrivanPanels.KeysDialog));
+      this.items.help = entry(game, c("help"), "F1", () => this.openPanel(KorrivanPanels.HelpPanel));
       separator();
       this.items.exportScores = entry(game, this.caption("exportScores"), "", () => this.exportScores());
       this.items.importScores = entry(game, this.caption("importScores"), "", () => this.chooseScores());
       separator();
-      this.items.end = entry(game, "終了", "Ctrl+Q", Item.End);
-      this.items.shadow = entry(drawing, "残像", "", Item.Shadow);
-      this.items.circle = entry(drawing, "衝撃円", "", Item.Circle);
-      this.items.wall = entry(drawing, "壁への衝撃", "", Item.Wall);
+      this.items.end = entry(game, c("end"), "Ctrl+Q", Item.End);
+      this.items.shadow = entry(drawing, c("shadow"), "", Item.Shadow);
+      this.items.circle = entry(drawing, c("circle"), "", Item.Circle);
+      this.items.wall = entry(drawing, c("wall"), "", Item.Wall);
       this.items.gotitle.classList.add("disabled");
       for (const k of ["shadow", "circle", "wall"]) this.items[k].classList.add("checked");
     }
@@ -1026,15 +1088,40 @@
       else this.open(this.bar.querySelector(".menu"));
     }
 
-    takesInput() { return this.openMenu === null && this.run !== null; }
+    takesInput() { return this.openMenu === null && this.panel === null && this.run !== null; }
 
     push(kind, a, b) { if (this.run) this.run.push(kind, a, b); }
 
     // Letters by the label the keyboard's layout gives them, the other keys by position.
-    gameKeyOf(e) {
-      if (e.key && e.key.length === 1 && KeyOfLetter[e.key.toLowerCase()] && /^Key[A-Z]$/.test(e.code))
-        return KeyOfLetter[e.key.toLowerCase()];
-      return KeyOfCode[e.code] || 0;
+    gameKeyOf(e) { return this.bindings.gameKeyOf(e.code, e.key); }
+
+    pageKeyOf(code, label) {
+      if (label && label.length === 1 && KeyOfLetter[label.toLowerCase()] && /^Key[A-Z]$/.test(code))
+        return KeyOfLetter[label.toLowerCase()];
+      return KeyOfCode[code] || 0;
+    }
+
+    // The Keys dialog or the help over the page: the game stands until it closes.
+    openPanel(Kind) {
+      this.closeMenu();
+      this.closePanel();
+      this.releaseAll();
+      this.panel = new Kind({ root: this.root, language: this.language, bindings: this.bindings,
+        closePanel: () => this.closePanel(), kept: () => this.keepSettings(this.shownSwitches()) });
+      this.hold(true);
+    }
+
+    closePanel() {
+      if (!this.panel) return;
+      this.panel.close();
+      this.panel = null;
+      this.hold(false);
+    }
+
+    shownSwitches() {
+      const shown = {};
+      for (const [name, field] of Switches) shown[name] = !!(this.menuBits & MenuBits[field]);
+      return shown;
     }
 
     key(e, down) {
@@ -1055,6 +1142,18 @@
       if (down && e.code === "KeyQ" && e.ctrlKey) { e.preventDefault(); if (!e.repeat) this.menuClick(Item.End); return; }
       if (down && e.code === "F11") { e.preventDefault(); if (!e.repeat) this.toggleFullscreen(); return; }
       if (down && e.code === "F10") { e.preventDefault(); if (!e.repeat) this.toggleMenus(); return; }
+      // F1 is the game's help while the page has the focus, not the browser's.
+      if (down && e.code === "F1") {
+        e.preventDefault();
+        if (e.repeat) return;
+        if (this.panel instanceof KorrivanPanels.HelpPanel) this.closePanel(); else this.openPanel(KorrivanPanels.HelpPanel);
+        return;
+      }
+      if (down && this.panel) {
+        e.preventDefault();
+        if (!e.repeat) this.panel.key(e);
+        return;
+      }
       if (down && this.openMenu && this.menuKey(e)) { e.preventDefault(); return; }
       if (down) {
         const vk = this.gameKeyOf(e);
