@@ -106,6 +106,10 @@ Screen RunMatch(GameState& g, Form1& w) {
     SetUpMatch(g);
     if (g.QuitRequested) return Screen::Quit;
     w.Keys.MatchControls = true;
+    // Only a running match pauses: Esc before it (on the title, the setup screen, a round's
+    // end) and a request left from the last match are spent here.
+    TakeKeyPress(w.Keys, Vk::Escape);
+    w.Keys.PauseRequested = false;
     Screen next = RunMatchFrames(g, w);
     w.Keys.MatchControls = false;
     if (next != Screen::Match) return next;

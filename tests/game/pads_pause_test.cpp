@@ -152,4 +152,40 @@ TEST(Pause, TheWindowOutOfSightOutsideAMatchIsNothing) {
     EXPECT_EQ(run.ScreenAt(260), "Match");
 }
 
+// Esc before a match (on the title, on the setup screen) is nothing, and a request left from
+// an earlier match (asked in its last wait) does not freeze the next one's first frame.
+TEST(Pause, NothingBeforeAMatchPausesIt) {
+    constexpr uint32_t S0 = SetupFirstFrame;
+    FlowRun run("escape-before");
+    run.Play(Join({{{5, "down escape"}, {6, "up escape"}, {S0 + 5, "down escape"}, {S0 + 6, "up escape"},
+                    {S0 + 7, "menu pause"}},
+                   ChooseSingleGame(), Hold("space", S0 + 10, S0 + 60)}),
+             {10, S0 + 8, 300});
+    EXPECT_EQ(run.ScreenAt(10), "Title");
+    EXPECT_EQ(run.ScreenAt(S0 + 8), "SingleGameSetup");
+    EXPECT_EQ(run.ScreenAt(300), "Match");
+
+    for (const bool pad : {false, true}) {
+        HeadlessGame game;
+        SetSingleGameSettings(game.G());
+        const std::string dir = MakeTempDir(pad ? "left-pad" : "left-key");
+        Keyboard& k = game.W().Keys;
+        k.PauseRequested = true;
+        SetKeyDown(k, Vk::Escape);
+        SetKeyUp(k, Vk::Escape);
+        if (pad) {
+            ConnectPad(k, 0);
+            SetPadButton(k, 0, PadButton::Start, true);
+            SetPadButton(k, 0, PadButton::Start, false);
+        }
+        Script s;
+        std::string error;
+        ASSERT_TRUE(ParseScript("2 state first.json\n3 close\n", s, error)) << error;
+        game.W().Host.Playback = &s;
+        game.W().Host.OutFolder = dir;
+        RunMatch(game.G(), game.W());
+        EXPECT_EQ(ReadStateDump(dir + "/first.json")["Screen"], "Match") << (pad ? "pad" : "key");
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/platform/notices.h"
 #include "game/platform/surface.h"
 
 // Virtual-key codes the game polls.
@@ -104,4 +105,7 @@ struct Platform {
     // False for a host that shows nobody the pictures and whose only events are a script's:
     // the game then composes a picture only where a shot or a later picture needs it.
     virtual bool ShowsPictures() const { return true; }
+    // Shows a message meant for the player for a few seconds, beside the picture (TellPlayer
+    // has already put it on the terminal); a host that shows nothing ignores it.
+    virtual void ShowNotice(const NoticeText& text) { (void)text; }
 };

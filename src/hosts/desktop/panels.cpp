@@ -61,7 +61,7 @@ void HelpPanel::Draw() {
         for (size_t i = 0; i < count && Keys; ++i) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(bindable[i].Label);
+            ImGui::TextUnformatted(CaptionOf(bindable[i].Label, Lang));
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(KeyNamesOf(*Keys, bindable[i].Vk).c_str());
         }
@@ -116,7 +116,7 @@ void KeysDialog::Draw() {
             ImGui::PushID(static_cast<int>(i));
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(bindable[i].Label);
+            ImGui::TextUnformatted(CaptionOf(bindable[i].Label, Lang));
             ImGui::TableNextColumn();
             if (Capturing == static_cast<int>(i)) {
                 ImGui::TextUnformatted("press a key (Esc: keep)");

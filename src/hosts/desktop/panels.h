@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/platform/captions.h"
 #include "hosts/net/online_options.h"
 #include "hosts/desktop/keymap.h"
 
@@ -14,6 +15,7 @@
 struct HostPanel {
     virtual ~HostPanel() = default;
     bool Shown = false;
+    Language Lang = Language::English;
     virtual void Draw() = 0;
 };
 

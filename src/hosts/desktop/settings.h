@@ -5,22 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "game/platform/player_settings.h"
 #include "hosts/desktop/keymap.h"
 
-struct Settings {
-    bool Shadow = true;
-    bool Circle = true;
-    bool Wall = true;
-    int Scale = 0;  // 0: chosen from the screen
-    bool Fullscreen = false;
-    bool Sound = true;
+// What every host keeps, and the window's key bindings.
+struct Settings : PlayerSettings {
     KeyBindings Keys;
 };
 
 // One game key a player may bind: its name in the file and dialog, and its code.
 struct BindableKey {
     const char* Name;   // "p1.left"
-    const char* Label;  // for the Keys dialog
+    Caption Label;      // for the Keys dialog
     uint8_t Vk;
 };
 const BindableKey* BindableKeys(size_t& count);

@@ -207,7 +207,7 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
         Replaying = options.Replaying;
     }
     Bindings = Saved.Keys;
-    SoundItem.Checked = Saved.Sound && !options.Mute;
+    SoundItem.Checked = Saved.Volume > 0 && !options.Mute;
     Bar.AddHostItem(&SoundItem);
     Bar.AddHostItem(&KeysItem);
     Bar.AddHostItem(&HelpItem);
@@ -298,7 +298,7 @@ void SdlWindow::ActOnHostItems() {
     }
     if (std::exchange(SoundItem.Clicked, false)) {
         SoundItem.Checked = !SoundItem.Checked;
-        Saved.Sound = SoundItem.Checked;
+        Saved.Volume = SoundItem.Checked ? FullVolume : 0;
         if (SoundItem.Checked) StartSound();
         KeepSettings();
     }

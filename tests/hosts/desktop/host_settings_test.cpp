@@ -19,7 +19,8 @@ void ExpectSame(const Settings& a, const Settings& b) {
     EXPECT_EQ(a.Wall, b.Wall);
     EXPECT_EQ(a.Scale, b.Scale);
     EXPECT_EQ(a.Fullscreen, b.Fullscreen);
-    EXPECT_EQ(a.Sound, b.Sound);
+    EXPECT_EQ(a.Volume, b.Volume);
+    EXPECT_EQ(a.Lang, b.Lang);
     for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(a.Keys.Keys[vk], b.Keys.Keys[vk]) << "key code " << vk;
 }
 
@@ -29,7 +30,8 @@ TEST(HostSettings, WrittenSettingsReadBackTheSame) {
     s.Wall = false;
     s.Scale = 4;
     s.Fullscreen = true;
-    s.Sound = false;
+    s.Volume = 25;
+    s.Lang = Language::English;
     s.Keys.Keys[Vk::Z] = {SDLK_y, SDLK_KP_4};
     s.Keys.Keys[Vk::Space] = {SDLK_RETURN};
     s.Keys.Keys[Vk::Oem102] = {SDLK_QUOTE};
@@ -60,6 +62,8 @@ TEST(HostSettings, DamagedEntriesKeepTheirDefaultsWithOneMessage) {
          "line 1: 'scale' cannot be used; line 2: 'scale' cannot be used; line 3: 'scale' cannot be used; the "
          "defaults are used there"},
         {"volume = 11\n", "line 1: 'volume' cannot be used; the defaults are used there"},
+        {"volume = 5\nlanguage = fr\n",
+         "line 1: 'volume' cannot be used; line 2: 'language' cannot be used; the defaults are used there"},
         {"wall off\n", "line 1: no '='; the defaults are used there"},
         {"key.p1.left = NoSuchKey\n", "line 1: 'key.p1.left' cannot be used; the defaults are used there"},
         {"key.p3.left = Z\n", "line 1: 'key.p3.left' cannot be used; the defaults are used there"},
@@ -73,7 +77,7 @@ TEST(HostSettings, DamagedEntriesKeepTheirDefaultsWithOneMessage) {
         EXPECT_EQ(message, c.Message) << "'" << c.Text << "'";
         if (c.Message.empty() || c.Message.rfind("not a", 0) == 0) continue;
         // What was damaged is as it would be without the file.
-        EXPECT_TRUE(s.Shadow && s.Wall && s.Sound);
+        EXPECT_TRUE(s.Shadow && s.Wall && s.Volume == FullVolume && s.Lang == Language::Japanese);
         EXPECT_TRUE(s.Keys.Keys[Vk::Z].empty());
     }
     // A bad line costs only itself.
