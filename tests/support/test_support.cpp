@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "hosts/desktop/fonts.h"
 #include "stages/stages.h"
@@ -101,4 +102,13 @@ void HeadlessGame::Play(const std::string& scriptText, uint64_t seed) {
     start.Seed = Events.Seed ? *Events.Seed : seed;
     start.Online = Events.Online;
     RunGame(*State, *Window, StartUp(*State, *Window, start));
+}
+
+bool InContinuousIntegration() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string_view(ci) == "true";
+}
+
+bool HaveCommand(const char* command) {
+    return std::system(("command -v " + std::string(command) + " >/dev/null 2>&1").c_str()) == 0;
 }

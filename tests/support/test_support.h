@@ -54,3 +54,17 @@ BinaryRun RunBinary(const std::string& env, const std::string& args);
 GlyphSource& TestGlyphs();
 // A fresh directory under the test temp dir.
 std::string MakeTempDir(const std::string& name);
+
+// True under CI (CI=true), where every tool scripts/setup installs must be there.
+bool InContinuousIntegration();
+// True when `command` is on the PATH.
+bool HaveCommand(const char* command);
+// What a test needs but may not find (a display, xdotool): skipped on a developer's machine,
+// a failure in CI, where the setup brings it.
+#define SKIP_OR_FAIL_WITHOUT(condition, why)                                                  \
+    do {                                                                                      \
+        if (!(condition)) {                                                                   \
+            if (InContinuousIntegration()) FAIL() << (why) << " (scripts/setup installs it)"; \
+            GTEST_SKIP() << (why);                                                            \
+        }                                                                                     \
+    } while (false)

@@ -115,7 +115,7 @@ function comparePictures(name, desktop, page, bare) {
 }
 
 const games = [
-  { name: "5 Stages", seed: 11, opening: ["space", "space"], waits: 16000 },
+  { name: "5 Stages", seed: 13, opening: ["space", "space"], waits: 16000 },
   { name: "5 Stocks", seed: 23, opening: ["down", "space"], waits: 16000 },
   { name: "Single Game with pads, menus and pauses", seed: 37, opening: ["down", "down", "space"], waits: 16000, pads: true },
 ];

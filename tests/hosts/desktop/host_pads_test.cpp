@@ -265,7 +265,7 @@ class HostWindowPads : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+        SKIP_OR_FAIL_WITHOUT(display && *display, "no DISPLAY (scripts/test starts Xvfb)");
         // Xvfb has no window manager to give the window the focus; SDL would drop pad input.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         WindowOptions options;

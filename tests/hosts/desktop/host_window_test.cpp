@@ -248,7 +248,7 @@ class HostWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no DISPLAY";
+        SKIP_OR_FAIL_WITHOUT(display && *display, "no DISPLAY (scripts/test starts Xvfb)");
         WindowOptions options;
         options.Scale = 2;
         std::string error;
@@ -748,7 +748,7 @@ TEST_F(HostWindow, TheOnlineDialogHostsCancelsAndStartsAgainFromTheTitle) {
     std::unique_ptr<Form1> w;
     const auto setUp = FreshGames(Window.get(), g, w, MakeTempDir("window-online"));
     // The keys come from the display as a player's would, text input included.
-    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+    SKIP_OR_FAIL_WITHOUT(HaveCommand("xdotool"), "no xdotool");
     std::atomic<bool> stuck{false};
     std::thread player([&] {
         auto await = [&](const std::function<bool()>& done) { return AwaitStep(stuck, done); };
@@ -780,7 +780,7 @@ TEST_F(HostWindow, ACommandLineHostWaitsInTheDialogAndTheItemStartsTheNextFromTh
     std::unique_ptr<GameState> g;
     std::unique_ptr<Form1> w;
     const auto setUp = FreshGames(Window.get(), g, w, MakeTempDir("window-command-line"));
-    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "no xdotool";
+    SKIP_OR_FAIL_WITHOUT(HaveCommand("xdotool"), "no xdotool");
     std::atomic<bool> stuck{false}, gaveUpAlone{false};
     std::thread player([&] {
         auto press = PressKeys;
