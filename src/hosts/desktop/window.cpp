@@ -35,6 +35,12 @@ constexpr auto RefreshRoom = 4ms;
 // The end of a wait is slept to within this margin, then spun.
 constexpr auto SpinMargin = std::chrono::microseconds(40);
 
+// Told when --scale asks for more than the screen holds.
+NoticeText ScaleNotice(int asked, int width, int height, int used) {
+    return NoticeOf(Caption::NoticeScaleLowered,
+                    {std::to_string(asked), std::to_string(width) + "x" + std::to_string(height), std::to_string(used)});
+}
+
 class SdlWindow final : public WindowPlatform {
 public:
     SdlWindow() : Start(Clock::now()) {}
@@ -54,8 +60,12 @@ public:
     void PollEvents(std::vector<InputEvent>& out) override;
     void Present(const Surface& picMain, const MenuState& menu) override;
     void PlaySounds(const std::vector<SoundCue>& cues) override {
-        if (SoundItem.Checked) Sound.Play(cues);
+        if (Muted || Saved.Volume <= 0) return;
+        std::vector<SoundCue> heard = cues;
+        for (SoundCue& c : heard) c.Loudness *= VolumeGain(Saved.Volume);
+        Sound.Play(heard);
     }
+    void ShowNotice(const NoticeText& text) override { Bar.PostNotice(text); }
 
     bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) override;
     int PictureScale() const override { return Screen.Scale(); }
@@ -129,10 +139,10 @@ private:
     bool CloseSent = false;
     SoundPlayer Sound;
     bool SoundTold = false;  // the one message about a missing device is out
-    HostMenuItem SoundItem{"効果音", nullptr, true};
-    HostMenuItem KeysItem{"キー設定…"};
-    HostMenuItem HelpItem{"ヘルプ", "F1"};
-    HostMenuItem OnlineItem{"オンライン対戦…"};
+    bool Muted = false;  // --mute: silent this run until the player picks a volume
+    HostMenuItem KeysItem{Caption::KeysItem};
+    HostMenuItem HelpItem{Caption::HelpItem, "F1"};
+    HostMenuItem OnlineItem{Caption::OnlineItem};
     HelpPanel Help;
     KeysDialog KeysPanel;
     OnlineDialog OnlinePanel;
@@ -202,13 +212,12 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
         std::string message;
         Saved = LoadSettings(SettingsFile, message);
         Written = FormatSettings(Saved);
-        if (!message.empty()) std::fprintf(stderr, "korrivanround: %s\n", message.c_str());
+        if (!message.empty()) TellPlayer(this, message);
         SwitchesDue = !options.Replaying;
         Replaying = options.Replaying;
     }
     Bindings = Saved.Keys;
-    SoundItem.Checked = Saved.Volume > 0 && !options.Mute;
-    Bar.AddHostItem(&SoundItem);
+    Muted = options.Mute;
     Bar.AddHostItem(&KeysItem);
     Bar.AddHostItem(&HelpItem);
     Bar.AddHostItem(&OnlineItem);
@@ -217,7 +226,8 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     Bar.AddPanel(&Help);
     Bar.AddPanel(&KeysPanel);
     Bar.AddPanel(&OnlinePanel);
-    if (SoundItem.Checked) StartSound();
+    Bar.SetChoices(Saved.Volume, Saved.Lang);
+    if (!Muted && Saved.Volume > 0) StartSound();
     Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
 
     Bar.Start();
@@ -237,8 +247,10 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     std::string scaleMessage;
     const int scale = WindowScale(options.Scale > 0 ? options.Scale : Saved.Scale, usable.w, usable.h, Bar.Height(),
                                   decoration, scaleMessage);
+    // The player's choice is kept as asked: a saved scale too large for this screen is
+    // fitted without a word, as --scale was told so once.
     if (options.Scale > 0) Saved.Scale = options.Scale;
-    if (!scaleMessage.empty()) std::fprintf(stderr, "korrivanround: %s\n", scaleMessage.c_str());
+    if (!scaleMessage.empty() && options.Scale > 0) TellPlayer(this, ScaleNotice(options.Scale, usable.w, usable.h, scale));
     const int width = SurfaceWidth * scale, height = Bar.Height() + SurfaceHeight * scale;
     const WindowPlace place = PlaceWindow(usable.x, usable.y, usable.w, usable.h, width, height, decoration);
     SDL_SetWindowMinimumSize(Window, SurfaceWidth, Bar.Height() + SurfaceHeight);
@@ -267,7 +279,7 @@ void SdlWindow::StartSound() {
     if (Sound.Running()) return;
     std::string message;
     if (Sound.Start(message) || SoundTold) return;
-    std::fprintf(stderr, "korrivanround: %s; the game plays on silently\n", message.c_str());
+    TellPlayer(this, NoticeOf(Caption::NoticeNoSound, {message}));
     SoundTold = true;
 }
 
@@ -296,10 +308,13 @@ void SdlWindow::ActOnHostItems() {
         Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
         KeepSettings();
     }
-    if (std::exchange(SoundItem.Clicked, false)) {
-        SoundItem.Checked = !SoundItem.Checked;
-        Saved.Volume = SoundItem.Checked ? FullVolume : 0;
-        if (SoundItem.Checked) StartSound();
+    if (Bar.TakeVolumeChoice(Saved.Volume)) {
+        Muted = false;
+        if (Saved.Volume > 0) StartSound();
+        KeepSettings();
+    }
+    if (Bar.TakeLanguageChoice(Saved.Lang)) {
+        Bar.SetChoices(Saved.Volume, Saved.Lang);
         KeepSettings();
     }
 }
@@ -317,7 +332,7 @@ void SdlWindow::KeepSettings() {
         return;
     }
     if (SaveFailureTold) return;
-    std::fprintf(stderr, "korrivanround: cannot keep the settings in %s (%s)\n", SettingsFile.c_str(), why.c_str());
+    TellPlayer(this, NoticeOf(Caption::NoticeSettingsNotKept, {SettingsFile, why}));
     SaveFailureTold = true;
 }
 
@@ -380,6 +395,7 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& k, bool down) {
         return;
     }
     if (down) AltAlone = false;
+    if (down && Bar.KeyboardInMenus() && Bar.TakeKey(k.keysym.sym)) return;
     if (down) {
         if (sc == SDL_SCANCODE_ESCAPE && Bar.IsOpen()) return Bar.CloseMenus();
         if (sc == SDL_SCANCODE_F10) return Bar.IsOpen() ? Bar.CloseMenus() : Bar.OpenFirstMenu();

@@ -813,6 +813,64 @@ TEST_F(HostWindow, ACommandLineHostWaitsInTheDialogAndTheItemStartsTheNextFromTh
     EXPECT_FALSE(Window->CloseRequested());
 }
 
+// The menu bar from the keyboard as a desktop's works, each way typed at the display:
+// F10 or Alt opens the first menu with its first enabled entry chosen, wherever the pointer
+// rests; the arrows move and go to the next menu; Enter, keypad Enter and Space choose.
+TEST_F(HostWindow, TheMenusWorkFromTheKeyboardWhereverThePointerIs) {
+    SKIP_OR_FAIL_WITHOUT(HaveCommand("xdotool"), "no xdotool");
+    SDL_Window* native = nullptr;
+    for (Uint32 id = 1; id < 1000 && !native; ++id) native = SDL_GetWindowFromID(id);
+    ASSERT_NE(native, nullptr);
+    auto picture = std::make_unique<Surface>();
+    MenuState menu;
+    menu.GotitleEnabled = true;
+    PresentFrames(*picture, menu, 5);
+    Poll();
+    // Typed while the window shows frames at the game's pace; the events it gave the game.
+    auto typed = [&](const std::string& keys) {
+        std::atomic<bool> done{false};
+        std::thread player([&] {
+            PressKeys(keys);
+            done = true;
+        });
+        std::string events;
+        for (int i = 0; i < 400 && !done; ++i) {
+            PresentFrames(*picture, menu, 1);
+            events += Describe(Poll());
+        }
+        player.join();
+        PresentFrames(*picture, menu, 5);
+        return events + Describe(Poll());
+    };
+    struct Case {
+        const char* Keys;
+        const char* Events;
+    };
+    const Case cases[] = {
+        {"F10 Return", "menu 0; "},                 // タイトルへ戻る, the first entry
+        {"F10 KP_Enter", "menu 0; "},
+        {"F10 space", "menu 0; "},
+        {"alt space", "menu 0; "},
+        {"F10 Right Down space", "menu 3; "},       // 描画設定, down to 衝撃円
+        {"F10 Right Right Return", "menu 0; "},     // round the end, back to ゲーム
+        {"F10 Right Left End space", "menu 1; "},   // back, to its last entry 終了
+        {"F10 Down Up Return", "menu 0; "},
+        {"F10 Escape", ""},
+        {"F10 F10", ""},
+        {"F10 Right Escape z", "down 90; up 90; "},  // closed: the keys are the game's again
+    };
+    for (const Case& c : cases) EXPECT_EQ(typed(c.Keys), c.Events) << c.Keys;
+
+    // The pointer resting on 描画設定 changes nothing, and once it has moved neither.
+    const int bar = Window->MenuBarHeight();
+    SDL_WarpMouseInWindow(native, 90, bar / 2);
+    PresentFrames(*picture, menu, 5);
+    EXPECT_EQ(typed("F10 space"), "menu 0; ") << "with the pointer on the second menu";
+    SDL_WarpMouseInWindow(native, 200, bar + 100);
+    PresentFrames(*picture, menu, 5);
+    EXPECT_EQ(typed("F10 Down Down Down Down Down Down space"), "menu 1; ") << "after the pointer moved";
+}
+
 TEST(HostWindowless, NoDisplayGivesAClearError) {
     const char* saved = std::getenv("DISPLAY");
     const std::string display = saved ? saved : "";
