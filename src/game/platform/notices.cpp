@@ -1,17 +1,5 @@
 #include "game/platform/notices.h"
 
-#include <cstdio>
-
-#include "game/platform/platform.h"
-
-void TellPlayer(Platform* host, const NoticeText& text) {
-    std::fprintf(stderr, "korrivanround: %s\n", text.English.c_str());
-    std::fflush(stderr);
-    if (host) host->ShowNotice(text);
-}
-
-void TellPlayer(Platform* host, std::string_view english) { TellPlayer(host, NoticeText{std::string(english), {}}); }
-
 NoticeText NoticeOf(Caption caption, std::initializer_list<std::string_view> parts) {
     return NoticeText{FillCaption(caption, Language::English, parts), FillCaption(caption, Language::Japanese, parts)};
 }

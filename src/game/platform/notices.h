@@ -1,6 +1,7 @@
 // Messages meant for the player. Each is a line on the terminal, and every host that
 // shows pictures also shows it for a few seconds beside the picture (the window over its
-// menu bar's row, the page in its own place), never over the picture itself.
+// menu bar's row, the page in its own place), never over the picture itself. TellPlayer
+// (platform.h) tells one.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 #include <string_view>
 
 #include "game/platform/captions.h"
-
-struct Platform;
 
 // The terminal's line is always the English text; a host shows the player's language.
 struct NoticeText {
@@ -26,9 +25,6 @@ constexpr uint32_t NoticeMilliseconds = 6000;
 // The most notices waiting their turn: a flood of messages keeps the latest.
 constexpr size_t MostNoticesWaiting = 8;
 
-// "korrivanround: TEXT" on standard error, then to the host to show (if there is one).
-void TellPlayer(Platform* host, const NoticeText& text);
-void TellPlayer(Platform* host, std::string_view english);
 // The same text in both languages, from a caption with its slots filled.
 NoticeText NoticeOf(Caption caption, std::initializer_list<std::string_view> parts);
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/platform/notices.h"
@@ -109,3 +110,8 @@ struct Platform {
     // has already put it on the terminal); a host that shows nothing ignores it.
     virtual void ShowNotice(const NoticeText& text) { (void)text; }
 };
+
+// A message meant for the player: "korrivanround: TEXT" on standard error, then to the host
+// to show (if there is one).
+void TellPlayer(Platform* host, const NoticeText& text);
+void TellPlayer(Platform* host, std::string_view english);
