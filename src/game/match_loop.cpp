@@ -50,6 +50,7 @@ Screen RunMatchFrames(GameState& g, Form1& w) {
         if (w.Host.OnlineCalls) w.Host.OnlineCalls->PrepareFrame(g, w, m);
         WaitFrame(g, w, FrameMilliseconds);
         if (g.QuitRequested || Abandoned(w)) return StopScreen(g);
+        if (w.Host.OnlineCalls && w.Host.OnlineCalls->FrameDoomed(w)) continue;
         const bool escape = TakeKeyPress(w.Keys, Vk::Escape);
         const bool hidden = std::exchange(w.Keys.PauseRequested, false);
         if (escape || hidden) {

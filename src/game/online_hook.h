@@ -17,6 +17,8 @@ struct OnlineHook {
     void (*PrepareFrame)(GameState& g, Form1& w, MatchLocals& m) = nullptr;
     // Before a match frame's pause or round end; false when the match has gone back.
     bool (*ConfirmFrame)(GameState& g, Form1& w, MatchLocals& m) = nullptr;
+    // After a match frame's wait: true when the frame is not to be stepped, the match going back first.
+    bool (*FrameDoomed)(const Form1& w) = nullptr;
     // A state file of the session.
     bool (*WriteStateJson)(const GameState& g, const Form1& w, const std::string& relative, std::string& why) = nullptr;
     // This side leaves the session.

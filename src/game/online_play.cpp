@@ -24,6 +24,7 @@ constexpr uint64_t FingerprintSeed = 20261220;
 constexpr uint32_t FrameMs = FrameMilliseconds;
 constexpr uint32_t TimeCheckEvery = 30;  // frames between two checks of the time against the peer
 constexpr int FingerprintFrames = 600;
+constexpr size_t KeptStates = 1024;
 
 bool EndsSession(const Form1& w, const InputEvent& e) {
     if (e.Type == InputEvent::Kind::Close) return true;
@@ -74,6 +75,18 @@ size_t CountPredicted(const OnlinePlay& op) {
     return static_cast<size_t>(std::count_if(op.Frames.begin(), op.Frames.end(), [](const PredictedFrame& f) { return f.Predicted; }));
 }
 
+// The one point a wait's state is hashed at: as the next wait starts, before any of its events.
+// `g` is then the state after `wait`, or the snapshot kept of the frame after it.
+void HashWaitState(OnlinePlay& op, uint32_t wait, const GameState& g, const MenuState& menu, Screen screen) {
+    Session& s = op.Link;
+    if (wait != s.NextHash) return;
+    std::vector<uint8_t> bytes = EncodeGameState(g);
+    RecordWaitState(s, wait, bytes);
+    op.States[wait] = {std::move(bytes), screen, menu.GotitleEnabled};
+    while (!op.States.empty() && (op.States.begin()->first <= s.MatchedThrough || op.States.size() > KeptStates))
+        op.States.erase(op.States.begin());
+}
+
 // Waits for the other side's input while the window stays alive; its events act later.
 template <typename Done>
 void StallUntil(Form1& w, OnlinePlay& op, std::vector<InputEvent>& own, Done done) {
@@ -103,12 +116,15 @@ void RestoreFrame(const PredictedFrame& f, GameState& g, Form1& w, MatchLocals& 
 }
 
 // Walks the predicted frames up to `present` (the wait `g` is the state after) whose real
-// input has arrived: a frame predicted right is done with, and its outcome can be compared
-// between the sides. True at the first predicted wrong; with `m` the match then goes back to it.
+// input has arrived: a frame predicted right is done with. True at the first predicted wrong;
+// with `m` the match then goes back to it. Everything before the oldest frame kept is settled,
+// so the state that frame starts from is hashed as the state after the wait before it.
 bool SettlePredictions(OnlinePlay& op, GameState& g, Form1& w, MatchLocals* m, uint32_t present) {
     Session& s = op.Link;
-    while (!op.Frames.empty() && op.Frames.front().Wait <= present) {
+    while (!op.Frames.empty()) {
         PredictedFrame& f = op.Frames.front();
+        HashWaitState(op, f.Wait - 1, f.Match.State, f.Menu, w.Host.Running);
+        if (f.Wait > present) break;
         if (!f.Predicted) {
             op.Frames.pop_front();
             continue;
@@ -125,10 +141,7 @@ bool SettlePredictions(OnlinePlay& op, GameState& g, Form1& w, MatchLocals* m, u
             op.Frames.clear();
             return true;
         }
-        const uint32_t wait = f.Wait;
         op.Frames.pop_front();
-        if (!op.Frames.empty() && op.Frames.front().Wait == wait + 1) RecordWaitState(s, wait, op.Frames.front().Match.State);
-        else if (present == wait) RecordWaitState(s, wait, g);
     }
     return false;
 }
@@ -148,20 +161,32 @@ void KeepTimeWithPeer(Form1& w, OnlinePlay& op, uint32_t wait) {
     ++op.Rollback.TimeSyncWaits;
 }
 
-// The state of the wait the two games parted at, and the session so far, into the --out folder.
+// The state of the wait the two games parted at as this side stepped it, and the session so
+// far, into the --out folder.
 void WriteDesyncFiles(const GameState& g, Form1& w, OnlinePlay& op) {
     const uint32_t wait = op.Link.DesyncWait;
     const std::string base = op.DumpPrefix + "-" + std::to_string(wait);
-    auto state = op.Link.OwnStates.find(wait);
+    auto kept = op.States.find(wait);
     auto dumped = std::make_unique<GameState>(g);
-    if (state != op.Link.OwnStates.end()) DecodeGameState(state->second.data(), state->second.size(), *dumped);
-    // The dump names the wait it shows, not the one the game has reached since.
-    const uint32_t reached = w.Host.WaitCount;
-    w.Host.WaitCount = wait;
     std::string why;
-    const bool written = WriteStateJson(*dumped, w, w.Host.OutFolder, base + ".json", why) &&
-                         ReplaceFileInFolder(w.Host.OutFolder, base + ".txt", op.Journal, why);
-    w.Host.WaitCount = reached;
+    bool written = false;
+    if (kept == op.States.end() || !DecodeGameState(kept->second.Bytes.data(), kept->second.Bytes.size(), *dumped)) {
+        why = "the state of that wait is no longer kept";
+    } else {
+        // The dump shows the wait as it was then, not what the game has reached since.
+        dumped->LastTick = 0;
+        const uint32_t reached = w.Host.WaitCount;
+        const Screen screen = w.Host.Running;
+        const bool gotitle = w.Host.Menu.GotitleEnabled;
+        w.Host.WaitCount = wait;
+        w.Host.Running = kept->second.Running;
+        w.Host.Menu.GotitleEnabled = kept->second.GotitleEnabled;
+        written = WriteStateJson(*dumped, w, w.Host.OutFolder, base + ".json", why) &&
+                  ReplaceFileInFolder(w.Host.OutFolder, base + ".txt", op.Journal, why);
+        w.Host.WaitCount = reached;
+        w.Host.Running = screen;
+        w.Host.Menu.GotitleEnabled = gotitle;
+    }
     if (written) {
         std::fprintf(stderr, "korrivanround: wrote %s.json and %s.txt in %s\n", base.c_str(), base.c_str(),
                      w.Host.OutFolder.c_str());
@@ -175,6 +200,7 @@ void WriteDesyncFiles(const GameState& g, Form1& w, OnlinePlay& op) {
 void FinishSession(GameState& g, Form1& w, OnlinePlay& op) {
     RecordConfirmedWaits(op);
     op.Finished = true;
+    op.FinishedAt = w.Host.WaitCount;
     op.Recorder = nullptr;  // the recording is of the session
     op.Frames.clear();
     w.Host.Online = nullptr;
@@ -233,8 +259,8 @@ uint64_t ComputeRulesFingerprint() {
 }
 
 // What the waits and the match loop call while the session lasts.
-const OnlineHook SessionCalls = {TradeSessionEvents, PrepareOnlineFrame, ConfirmOnlineFrame, WriteSessionStateJson,
-                                 EndOnlineSession};
+const OnlineHook SessionCalls = {TradeSessionEvents, PrepareOnlineFrame, ConfirmOnlineFrame, OnlineFrameDoomed,
+                                 WriteSessionStateJson, EndOnlineSession};
 
 Screen StartOnlineGame(GameState& g, Form1& w, OnlinePlay& op, Transport& link, bool isHost,
                        uint8_t inputDelay, const StartOptions& start, const std::function<bool()>& cancelled,
@@ -285,6 +311,7 @@ void TradeSessionEvents(GameState& g, Form1& w) {
         op.Dispatched = wait;
         const bool fresh = wait > op.Reached;
         w.Host.Replaying = !fresh;
+        op.Doomed = false;
         if (fresh) {
             // The re-simulation ends here; a wait to keep time with the other side is no part of it.
             if (op.ReplayStartUs) {
@@ -295,8 +322,6 @@ void TradeSessionEvents(GameState& g, Form1& w) {
             op.Reached = wait;
             CommitLocalInput(s, wait, op.InMatch ? s.InputDelay : s.LockstepDelay);
         }
-        // The state the wait starts from is settled once nothing before it is a guess.
-        if (InputsKnown(s, wait - 1) && CountPredicted(op) == 0) RecordWaitState(s, wait - 1, g);
         const bool dumpDue = std::any_of(op.Dumps.begin(), op.Dumps.end(), [&](const auto& d) { return d.first == wait; });
         if (!op.InMatch || dumpDue) {
             StallUntil(w, op, own, [&] { return InputsKnown(s, wait); });
@@ -306,15 +331,24 @@ void TradeSessionEvents(GameState& g, Form1& w) {
             StallUntil(w, op, own, [&] { return wait < s.RemoteNext + MaxPredictedFrames; });
         }
         const bool known = InputsKnown(s, wait);
-        const bool doomed = SettlePredictions(op, g, w, nullptr, wait - 1);  // the next frame goes back
-        if (s.Ended == SessionEnd::None) TakeWaitEvents(s, wait, w.Host.PendingEvents, known);
-        if (op.InMatch && !op.Frames.empty() && op.Frames.back().Wait == wait) {
-            op.Frames.back().Predicted = !known;
-            if (!known) ++op.Rollback.PredictedFrames;
-            if (fresh) ++op.Rollback.MatchFrames;
+        op.Doomed = SettlePredictions(op, g, w, nullptr, wait - 1);
+        // Nothing before this wait is a guess: `g` is the state after the wait before.
+        if (!op.Doomed && InputsKnown(s, wait - 1) && (op.Frames.empty() || op.Frames.front().Wait >= wait))
+            HashWaitState(op, wait - 1, g, w.Host.Menu, w.Host.Running);
+        if (op.Doomed) {
+            // The frame is not stepped: it runs, unhurried, once the match has gone back.
+            w.Host.Replaying = true;
+            if (fresh) op.Reached = wait - 1;
+        } else if (s.Ended == SessionEnd::None) {
+            TakeWaitEvents(s, wait, w.Host.PendingEvents, known);
+            if (op.InMatch && !op.Frames.empty() && op.Frames.back().Wait == wait) {
+                op.Frames.back().Predicted = !known;
+                if (!known) ++op.Rollback.PredictedFrames;
+                if (fresh) ++op.Rollback.MatchFrames;
+            }
         }
         // A state file shows its wait as both sides play it: nothing before it is a guess.
-        if (known && !doomed && CountPredicted(op) == 0) {
+        if (known && !op.Doomed && CountPredicted(op) == 0) {
             for (auto it = op.Dumps.begin(); it != op.Dumps.end();) {
                 if (it->first > wait) { ++it; continue; }
                 InputEvent e;
@@ -345,9 +379,13 @@ void PrepareOnlineFrame(GameState& g, Form1& w, MatchLocals& m) {
     f.Menu = w.Host.Menu;
 }
 
+bool OnlineFrameDoomed(const Form1& w) { return w.Host.Online && w.Host.Online->Doomed; }
+
 bool ConfirmOnlineFrame(GameState& g, Form1& w, MatchLocals& m) {
     OnlinePlay& op = *w.Host.Online;
     Session& s = op.Link;
+    if (!op.Frames.empty() && op.Frames.back().Wait == w.Host.WaitCount && op.Frames.back().Predicted)
+        ++op.Rollback.PredictedStops;
     // What the window did meanwhile (a close above all) acts at the next wait.
     StallUntil(w, op, op.Held, [&] { return InputsKnown(s, w.Host.WaitCount); });
     if (SettlePredictions(op, g, w, &m, w.Host.WaitCount)) return false;

@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/flow.h"
 #include "game/match.h"
+#include "game/screen.h"
 #include "online/session.h"
 
 struct GameState;
@@ -39,6 +41,14 @@ struct PredictedFrame {
     MenuState Menu;          // the drawing switches are input too
 };
 
+// A wait's state as hashed, with what its dump shows beside the state: kept until the other
+// side's hashes confirm it, for the desync files.
+struct HashedState {
+    std::vector<uint8_t> Bytes;  // EncodeGameState
+    Screen Running = Screen::StartUp;
+    bool GotitleEnabled = false;
+};
+
 struct RollbackStats {
     uint64_t Rollbacks = 0;
     uint64_t PredictedFrames = 0;
@@ -47,6 +57,7 @@ struct RollbackStats {
     uint64_t LongestReplayUs = 0;  // the longest re-simulation, wall clock
     uint64_t WindowStalls = 0;     // frames that waited because 8 were predicted already
     uint64_t TimeSyncWaits = 0;    // frames this side waited for the other to catch up
+    uint64_t PredictedStops = 0;   // pauses and match ends on a frame run without the other's input
 };
 
 struct OnlinePlay {
@@ -58,6 +69,7 @@ struct OnlinePlay {
     bool GameEndsWithSession = false;
     bool PlayerQuit = false;  // this side's player quit the game, not only the session
     bool Finished = false;
+    uint32_t FinishedAt = 0;  // the wait the session ended in
     std::string DumpPrefix;   // desync files DumpPrefix-WAIT.json and .txt in the --out folder;
                               // by default desync-host or desync-join
     ScriptRecorder* Recorder = nullptr;  // takes each wait once both sides' input is known
@@ -67,6 +79,8 @@ struct OnlinePlay {
     uint32_t Reached = 0;     // the furthest wait run so far
     uint32_t Recorded = 0;    // waits up to this one are in the recording and the journal
     std::deque<PredictedFrame> Frames;
+    std::map<uint32_t, HashedState> States;  // by wait, those the other side has not confirmed
+    bool Doomed = false;      // the frame of this wait follows a misprediction: it goes back first
     std::vector<std::pair<uint32_t, std::string>> Dumps;  // state files asked for, by wait
     std::vector<InputEvent> Held;  // this side's own events that came while it waited
     uint64_t ReplayStartUs = 0;
@@ -95,6 +109,9 @@ void PrepareOnlineFrame(GameState& g, Form1& w, MatchLocals& m);
 // Before a match frame's pause or round end: waits for the other side's input for it. False
 // when an earlier frame was mispredicted: the match has gone back and runs again.
 bool ConfirmOnlineFrame(GameState& g, Form1& w, MatchLocals& m);
+// After a match frame's wait: true when an earlier frame turned out mispredicted, so this one
+// is not stepped; the next PrepareOnlineFrame goes back.
+bool OnlineFrameDoomed(const Form1& w);
 
 // A state file of a session: without the clock reading, which each side has its own of.
 bool WriteSessionStateJson(const GameState& g, const Form1& w, const std::string& relative, std::string& why);

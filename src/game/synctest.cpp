@@ -1,10 +1,13 @@
 #include "game/synctest.h"
 
+#include <cstdio>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "game/form.h"
+#include "game/platform/files.h"
 #include "game/state_dump.h"
+#include "game/state_json.h"
 #include "online/state_bytes.h"
 
 namespace {
@@ -14,24 +17,27 @@ bool SameLocals(const MatchLocals& a, const MatchLocals& b) {
            a.JumpRequest[1] == b.JumpRequest[1] && a.WallStruck == b.WallStruck && a.Drift == b.Drift;
 }
 
-// The path of the first value that differs between two dumps ("Players[1].X").
-std::string FirstDifference(const nlohmann::json& a, const nlohmann::json& b, const std::string& at) {
-    if (a.type() != b.type()) return at;
-    if (a.is_object()) {
+constexpr size_t NamedFields = 8;  // the message names this many; the files show the rest
+
+// The paths of the values that differ between two dumps ("Players[1].X"), in the dump's order.
+void ListDifferences(const StateJson& a, const StateJson& b, const std::string& at, std::vector<std::string>& out) {
+    if (a.type() != b.type()) {
+        out.push_back(at);
+    } else if (a.is_object()) {
         for (auto it = a.begin(); it != a.end(); ++it) {
             const std::string key = at.empty() ? it.key() : at + "." + it.key();
-            if (!b.contains(it.key())) return key;
-            if (std::string d = FirstDifference(*it, b[it.key()], key); !d.empty()) return d;
+            if (!b.contains(it.key())) out.push_back(key);
+            else ListDifferences(*it, b[it.key()], key, out);
         }
-        return {};
+    } else if (a.is_array()) {
+        if (a.size() != b.size()) {
+            out.push_back(at);
+            return;
+        }
+        for (size_t i = 0; i < a.size(); ++i) ListDifferences(a[i], b[i], at + "[" + std::to_string(i) + "]", out);
+    } else if (a != b) {
+        out.push_back(at);
     }
-    if (a.is_array()) {
-        if (a.size() != b.size()) return at;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::string d = FirstDifference(a[i], b[i], at + "[" + std::to_string(i) + "]"); !d.empty()) return d;
-        return {};
-    }
-    return a == b ? std::string() : at;
 }
 
 }  // namespace
@@ -44,7 +50,7 @@ void KeepSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, co
     f.Keys = k;
 }
 
-bool CheckSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, const Form1& w) {
+bool CheckSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, Form1& w) {
     if (t.Frames.size() < t.Depth) return true;
     auto again = std::make_unique<GameState>(t.Frames.front().Before.State);
     MatchLocals locals = t.Frames.front().Before.Locals;
@@ -58,11 +64,24 @@ bool CheckSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, c
     // The clock reading is no part of the step.
     again->LastTick = g.LastTick;
     if (EncodeGameState(*again) == EncodeGameState(g) && SameLocals(locals, m)) return true;
-    std::string field = FirstDifference(nlohmann::json::parse(DumpStateJson(g, w)),
-                                        nlohmann::json::parse(DumpStateJson(*again, w)), "");
-    if (field.empty()) field = SameLocals(locals, m) ? "a field the dump leaves out" : "the match's own values";
+    const std::string first = DumpStateJson(g, w), second = DumpStateJson(*again, w);
+    std::vector<std::string> fields;
+    ListDifferences(StateJson::parse(first), StateJson::parse(second), "", fields);
+    std::string named;
+    for (size_t i = 0; i < fields.size() && i < NamedFields; ++i) named += (i ? ", " : "") + fields[i];
+    if (fields.size() > NamedFields) named += " and " + std::to_string(fields.size() - NamedFields) + " more";
+    if (fields.empty()) named = SameLocals(locals, m) ? "a field the dump leaves out" : "the match's own values";
     t.Failed = true;
-    t.Message = "synctest: wait " + std::to_string(w.Host.WaitCount) + " run again from " + std::to_string(t.Depth) +
-                " frames back differs in " + field;
+    const std::string wait = std::to_string(w.Host.WaitCount);
+    t.Message = "synctest: wait " + wait + " run again from " + std::to_string(t.Depth) + " frames back differs in " + named;
+    std::string why;
+    const std::string files[2] = {"synctest-first-" + wait + ".json", "synctest-again-" + wait + ".json"};
+    if (ReplaceFileInFolder(w.Host.OutFolder, files[0], first, why) &&
+        ReplaceFileInFolder(w.Host.OutFolder, files[1], second, why)) {
+        t.Message += "; wrote " + files[0] + " and " + files[1] + " in " + w.Host.OutFolder;
+    } else {
+        t.Message += "; cannot write " + files[0] + " and " + files[1] + " (" + why + ")";
+        w.Host.OutputFailed = true;
+    }
     return false;
 }

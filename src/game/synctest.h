@@ -31,5 +31,7 @@ void ClearSynctest(Synctest& t);
 // Keeps the state a match frame's step starts from, and its keys.
 void KeepSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, const Keyboard& keys, FighterKeys k);
 // After the step: runs the kept frames again from the oldest and compares with `g` and `m`.
-// False on a difference, with Message naming the wait and the first field that differs.
-bool CheckSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, const Form1& w);
+// False on a difference, with Message naming the wait and the fields that differ, in the
+// dump's order, and the two states written as synctest-first-WAIT.json (as stepped) and
+// synctest-again-WAIT.json (as run again) into the --out folder.
+bool CheckSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, Form1& w);

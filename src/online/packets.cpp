@@ -41,7 +41,7 @@ struct Cursor {
     uint64_t U64() { return Take(8); }
 };
 
-bool KnownType(uint8_t t) { return t >= static_cast<uint8_t>(PacketType::Hello) && t <= static_cast<uint8_t>(PacketType::Bye); }
+bool KnownType(uint8_t t) { return t >= static_cast<uint8_t>(PacketType::Hello) && t <= static_cast<uint8_t>(PacketType::Hashes); }
 
 }  // namespace
 
@@ -85,6 +85,11 @@ std::vector<uint8_t> EncodePacket(const Packet& p) {
         case PacketType::Bye:
             Put8(out, p.Reason);
             Put32(out, p.Stamp);
+            break;
+        case PacketType::Hashes:
+            Put32(out, p.FirstWait);
+            Put16(out, static_cast<uint16_t>(p.Hashes.size()));
+            for (uint64_t h : p.Hashes) Put64(out, h);
             break;
     }
     return out;
@@ -140,6 +145,14 @@ DecodeResult DecodePacket(const uint8_t* bytes, size_t size, Packet& out) {
             p.Reason = c.U8();
             p.Stamp = c.U32();
             break;
+        case PacketType::Hashes: {
+            p.FirstWait = c.U32();
+            const size_t n = c.U16();
+            if (n > MaxHashesPerPacket || !c.Has(n * 8)) return DecodeResult::Malformed;
+            p.Hashes.resize(n);
+            for (uint64_t& h : p.Hashes) h = c.U64();
+            break;
+        }
     }
     // Trailing bytes are as suspect as missing ones.
     if (c.Failed || c.At != size) return DecodeResult::Malformed;

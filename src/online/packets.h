@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-constexpr uint16_t ProtocolVersion = 1;
+constexpr uint16_t ProtocolVersion = 2;
 constexpr size_t MaxPacketBytes = 4096;
 constexpr size_t MaxEntriesPerPacket = 64;  // waits of input in one packet
 constexpr size_t MaxEventsPerEntry = 32;    // input events of one side in one wait
 constexpr size_t MaxStateBytes = 2048;      // the encoded GameState the host sends
+constexpr size_t MaxHashesPerPacket = 256;  // waits of state hashes in one Hashes packet
 
 enum class PacketType : uint8_t {
     Hello = 1,  // joiner: protocol and fingerprint
@@ -21,6 +22,7 @@ enum class PacketType : uint8_t {
     Pong,
     Delay,      // host: the input delay of waits outside matches
     Bye,        // either side: the session ends (a reason, and the wait of a desync)
+    Hashes,     // either side, once the hashes part: its state hash of every wait from FirstWait
 };
 
 enum class RefuseReason : uint8_t { Protocol = 1, Fingerprint, Busy };
@@ -52,12 +54,15 @@ struct Packet {
     // Refuse, Bye
     uint8_t Reason = 0;
     // Inputs: entries for waits FirstWait, FirstWait + 1, ...; the sender holds every entry
-    // of the receiver's below AckWait; the state after wait HashWait hashes to Hash (0: none).
+    // of the receiver's below AckWait; the chain of state hashes through wait HashWait is Hash
+    // (0: none yet).
     uint32_t FirstWait = 0;
     std::vector<InputEntry> Entries;
     uint32_t AckWait = 0;
     uint32_t HashWait = 0;
     uint64_t Hash = 0;
+    // Hashes: the state hash after each wait from FirstWait on
+    std::vector<uint64_t> Hashes;
     // Ping, Pong: the sender's clock, echoed back; Bye: the wait of a desync
     uint32_t Stamp = 0;
     // Delay

@@ -14,6 +14,8 @@ constexpr size_t RoundTripSamples = 16;
 constexpr uint32_t WindowWaits = 256;    // input further ahead than this is not believed
 constexpr size_t KeptWaits = 512;        // entries and hashes kept behind the present
 constexpr uint32_t FrameMs = FrameMilliseconds;
+constexpr size_t KeptHashes = 1024;      // own hashes of waits the other side has not confirmed
+constexpr uint32_t PartingLimitMs = 3000;
 
 enum class WireKind : uint8_t { KeyDown = 1, KeyUp, Menu, PadConnect, PadDisconnect, PadDown, PadUp };
 
@@ -79,6 +81,16 @@ void End(Session& s, SessionEnd how, std::string message) {
     s.EndMessage = std::move(message);
 }
 
+template <typename Map>
+void ForgetBefore(Map& m, uint32_t wait) {
+    while (!m.empty() && m.begin()->first < wait) m.erase(m.begin());
+}
+
+template <typename Map>
+void ForgetThrough(Map& m, uint32_t wait) {
+    while (!m.empty() && m.begin()->first <= wait) m.erase(m.begin());
+}
+
 void SendInputs(Session& s) {
     Packet p;
     p.Type = PacketType::Inputs;
@@ -87,32 +99,92 @@ void SendInputs(Session& s) {
     for (uint32_t w = s.PeerHas; w < s.LocalNext && p.Entries.size() < MaxEntriesPerPacket; ++w)
         p.Entries.push_back(s.Local[w]);
     p.AckWait = s.RemoteNext;
-    if (!s.OwnHashes.empty()) {
-        p.HashWait = s.OwnHashes.rbegin()->first;
-        p.Hash = s.OwnHashes.rbegin()->second;
+    if (s.NextHash > 0) {
+        p.HashWait = s.NextHash - 1;
+        p.Hash = s.Chain;
     }
     SendPacket(s, Lane::Inputs, std::move(p));
     s.LastSentMs = s.Link->Now();
 }
 
-void CompareHashes(Session& s, uint32_t wait) {
-    auto own = s.OwnHashes.find(wait);
-    auto peer = s.PeerHashes.find(wait);
-    if (own == s.OwnHashes.end() || peer == s.PeerHashes.end() || own->second == peer->second) return;
-    if (s.Ended != SessionEnd::None) return;  // the first difference found names the wait
+std::string DesyncMessage(uint32_t wait) {
+    return "the two games went apart after wait " + std::to_string(wait) + " (desync)";
+}
+
+void EndInDesync(Session& s, uint32_t wait, std::string message) {
+    if (s.Ended != SessionEnd::None) return;
     s.DesyncWait = wait;
     Packet bye;
     bye.Type = PacketType::Bye;
     bye.Reason = static_cast<uint8_t>(ByeReason::Desync);
     bye.Stamp = wait;
     SendPacket(s, Lane::Control, bye);
-    End(s, SessionEnd::Desync, "the two games went apart after wait " + std::to_string(wait) + " (desync)");
+    End(s, SessionEnd::Desync, std::move(message));
 }
 
-template <typename Map>
-void ForgetBefore(Map& m, uint32_t wait) {
-    while (!m.empty() && m.begin()->first < wait) m.erase(m.begin());
+// This side's hash of each wait from `first` through `last` (those it still keeps) for the other.
+void SendOwnHashes(Session& s, uint32_t first, uint32_t last) {
+    Packet p;
+    p.Type = PacketType::Hashes;
+    first = std::max(first, s.MatchedThrough + 1);
+    if (last >= first + MaxHashesPerPacket) first = last - static_cast<uint32_t>(MaxHashesPerPacket) + 1;
+    p.FirstWait = first;
+    for (uint32_t w = first; w <= last; ++w) {
+        auto it = s.OwnHashes.find(w);
+        if (it == s.OwnHashes.end()) break;
+        p.Hashes.push_back(it->second);
+    }
+    SendPacket(s, Lane::Control, std::move(p));
+    s.ListSent = true;
 }
+
+// The chains differ through `wait`: the first wait whose states differ lies after
+// MatchedThrough and no later than `wait`. Both sides trade their hashes of those waits and
+// name the first that differs, the same one on both sides.
+void StartParting(Session& s, uint32_t wait) {
+    if (s.Parting || s.Ended != SessionEnd::None) return;
+    s.Parting = true;
+    s.PartedAt = wait;
+    s.PartingSinceMs = s.Link->Now();
+    SendOwnHashes(s, s.MatchedThrough + 1, wait);
+}
+
+void CompareChains(Session& s, uint32_t wait) {
+    auto own = s.OwnChains.find(wait);
+    auto peer = s.PeerChains.find(wait);
+    if (own == s.OwnChains.end() || peer == s.PeerChains.end()) return;
+    if (own->second != peer->second) {
+        StartParting(s, wait);
+        return;
+    }
+    if (s.Parting) return;
+    s.MatchedThrough = std::max(s.MatchedThrough, wait);
+    // Nothing up to a matched wait can be the first to differ.
+    ForgetThrough(s.OwnHashes, s.MatchedThrough);
+    ForgetThrough(s.OwnChains, s.MatchedThrough);
+    ForgetThrough(s.PeerChains, s.MatchedThrough);
+}
+
+// The other side's hashes against this side's: the first wait where both are known and
+// differ. Waits up to MatchedThrough are equal on both sides.
+void TakeHashes(Session& s, const Packet& p) {
+    const uint64_t last = static_cast<uint64_t>(p.FirstWait) + p.Hashes.size();
+    if (p.Hashes.empty() || last > s.NextHash) {
+        // A list of waits this side has not stepped yet, or none: not one a real peer sends.
+        ++s.Stats.IgnoredByes;
+        return;
+    }
+    for (size_t i = 0; i < p.Hashes.size(); ++i) {
+        const uint32_t wait = p.FirstWait + static_cast<uint32_t>(i);
+        auto own = s.OwnHashes.find(wait);
+        if (wait <= s.MatchedThrough || own == s.OwnHashes.end() || own->second == p.Hashes[i]) continue;
+        if (!s.ListSent) SendOwnHashes(s, p.FirstWait, static_cast<uint32_t>(last - 1));
+        EndInDesync(s, wait, DesyncMessage(wait));
+        return;
+    }
+    ++s.Stats.IgnoredByes;
+}
+
 
 void TakeInputs(Session& s, const Packet& p) {
     const uint64_t last = static_cast<uint64_t>(p.FirstWait) + p.Entries.size();
@@ -134,9 +206,11 @@ void TakeInputs(Session& s, const Packet& p) {
         if (wait >= s.RemoteNext) s.Remote.emplace(wait, p.Entries[i]);
     }
     while (s.Remote.count(s.RemoteNext)) ++s.RemoteNext;
-    if (p.Hash != 0 && p.HashWait + WindowWaits > s.RemoteNext) {
-        s.PeerHashes[p.HashWait] = p.Hash;
-        CompareHashes(s, p.HashWait);
+    // A chain is compared once this side has hashed that far; one far ahead is not believed.
+    if (p.Hash != 0 && p.HashWait > s.MatchedThrough && p.HashWait < s.NextHash + WindowWaits) {
+        s.PeerChains[p.HashWait] = p.Hash;
+        if (s.PeerChains.size() > KeptWaits) s.PeerChains.erase(s.PeerChains.begin());
+        CompareChains(s, p.HashWait);
     }
 }
 
@@ -173,10 +247,13 @@ void TakePacket(Session& s, const Datagram& d) {
             if (!s.IsHost && p.Delay >= s.InputDelay && p.Delay <= 4 * MaxInputDelay) s.LockstepDelay = p.Delay;
             else ++s.Stats.Malformed;
             break;
+        case PacketType::Hashes: TakeHashes(s, p); break;
         case PacketType::Bye:
             if (p.Reason == static_cast<uint8_t>(ByeReason::Desync)) {
-                if (s.Ended == SessionEnd::None) s.DesyncWait = p.Stamp;
-                End(s, SessionEnd::Desync, "the two games went apart after wait " + std::to_string(p.Stamp) + " (desync)");
+                // Only a wait after the last one both sides agree on, and one this side has
+                // stepped, can be the first that differs.
+                if (p.Stamp <= s.MatchedThrough || p.Stamp >= s.NextHash) ++s.Stats.IgnoredByes;
+                else EndInDesync(s, p.Stamp, DesyncMessage(p.Stamp));
             } else if (p.Reason == static_cast<uint8_t>(ByeReason::BackToTitle)) {
                 End(s, SessionEnd::PeerLeft, "the other player went back to the title; the session is over");
             } else {
@@ -399,15 +476,17 @@ void PumpSession(Session& s, uint32_t ms) {
         s.LastPingMs = now;
     }
     if (now - s.LastSentMs >= ResendEveryMs) SendInputs(s);
+    // The other side never sent its list: the chains name the wait they were seen to part at.
+    if (s.Parting && now - s.PartingSinceMs >= PartingLimitMs) {
+        EndInDesync(s, s.PartedAt, DesyncMessage(s.PartedAt) + "; the other side did not tell its hashes");
+        return;
+    }
     ChooseLockstepDelay(s);
     // What both sides are long past is not needed again.
     if (s.Taken > KeptWaits) {
         ForgetBefore(s.Local, std::min<uint32_t>(s.PeerHas, s.Taken - KeptWaits));
         ForgetBefore(s.Remote, s.Taken - KeptWaits);
     }
-    if (s.OwnHashes.size() > KeptWaits) ForgetBefore(s.OwnHashes, s.OwnHashes.rbegin()->first - KeptWaits);
-    if (s.PeerHashes.size() > KeptWaits) ForgetBefore(s.PeerHashes, s.PeerHashes.rbegin()->first - KeptWaits);
-    while (s.OwnStates.size() > 64) s.OwnStates.erase(s.OwnStates.begin());
 }
 
 bool InputsKnown(const Session& s, uint32_t wait) { return wait < s.RemoteNext && wait < s.LocalNext; }
@@ -428,11 +507,22 @@ void TakeWaitEvents(Session& s, uint32_t wait, std::vector<InputEvent>& out, boo
     s.Taken = std::max(s.Taken, wait);
 }
 
-void RecordWaitState(Session& s, uint32_t wait, const GameState& g) {
-    std::vector<uint8_t> bytes = EncodeGameState(g);
-    s.OwnHashes[wait] = HashBytes(bytes.data(), bytes.size());
-    s.OwnStates[wait] = std::move(bytes);
-    CompareHashes(s, wait);
+bool RecordWaitState(Session& s, uint32_t wait, const std::vector<uint8_t>& state) {
+    if (wait != s.NextHash) return false;
+    const uint64_t hash = HashBytes(state.data(), state.size());
+    uint8_t raw[8];
+    for (int i = 0; i < 8; ++i) raw[i] = static_cast<uint8_t>(hash >> (8 * i));
+    s.Chain = HashBytes(raw, sizeof raw, s.Chain);
+    ++s.NextHash;
+    // Kept while the other side has not confirmed it; a peer that never does is bounded.
+    s.OwnHashes[wait] = hash;
+    s.OwnChains[wait] = s.Chain;
+    if (s.OwnHashes.size() > KeptHashes && !s.Parting) {
+        s.OwnHashes.erase(s.OwnHashes.begin());
+        s.OwnChains.erase(s.OwnChains.begin());
+    }
+    CompareChains(s, wait);
+    return true;
 }
 
 void LeaveSession(Session& s, ByeReason why) {

@@ -28,6 +28,7 @@ enum class SessionEnd : uint8_t {
 
 struct SessionStats {
     uint64_t Malformed = 0, Oversized = 0, OutOfWindow = 0, Foreign = 0;  // dropped datagrams
+    uint64_t IgnoredByes = 0;   // desync goodbyes naming a wait that cannot have parted
     uint64_t PacketsSent = 0, PacketsReceived = 0, BytesSent = 0, BytesReceived = 0;
     uint64_t StalledWaits = 0;  // waits that had to wait for the other side's input
     uint64_t StalledMs = 0;
@@ -51,9 +52,18 @@ struct Session {
     std::vector<WireEvent> Unsent;  // local events not yet given a wait
     uint8_t JoinerHolds[3] = {};    // the joiner's fighter keys: bit 0 keyboard, 1 d-pad, 2 stick
 
-    // State hashes after a wait, own and the other side's, and the own states behind them.
-    std::map<uint32_t, uint64_t> OwnHashes, PeerHashes;
-    std::map<uint32_t, std::vector<uint8_t>> OwnStates;
+    // The state after every wait is hashed in order, from wait 0 (the start) on; Chain runs
+    // over all of them up to NextHash. The sides compare chains: equal through MatchedThrough
+    // means equal at every wait before. Each wait's own hash is kept after that, to name the
+    // first wait that differs once the chains part.
+    uint32_t NextHash = 0;
+    uint64_t Chain = 0;
+    uint32_t MatchedThrough = 0;
+    std::map<uint32_t, uint64_t> OwnHashes, OwnChains, PeerChains;
+    bool Parting = false;           // the chains differ: the two lists of hashes are traded
+    bool ListSent = false;
+    uint32_t PartedAt = 0;          // the first wait whose chains were seen to differ
+    uint32_t PartingSinceMs = 0;
     uint32_t DesyncWait = 0;
 
     std::vector<Datagram> Backlog;     // arrived during the handshake after its last packet
@@ -89,7 +99,8 @@ const InputEntry* FindRemoteEntry(const Session& s, uint32_t wait);
 // Both players' events of a wait, the host's first; the other side's only when `withRemote`
 // (a prediction that it did nothing new: its keys stay as they were).
 void TakeWaitEvents(Session& s, uint32_t wait, std::vector<InputEvent>& out, bool withRemote = true);
-// The state after `wait`: hashed, kept a while, compared with the other side's.
-void RecordWaitState(Session& s, uint32_t wait, const GameState& g);
+// The state after `wait`, as EncodeGameState bytes: hashed into the chain and compared with
+// the other side's. Only the wait NextHash is taken; false for any other.
+bool RecordWaitState(Session& s, uint32_t wait, const std::vector<uint8_t>& state);
 // Tells the other side this one leaves; the session is over.
 void LeaveSession(Session& s, ByeReason why);

@@ -60,16 +60,17 @@ TEST(Synctest, MashedAndComputerMatchesOnEveryLayoutRunTheSameAgain) {
     }
 }
 
-TEST(Synctest, AStateThatDoesNotFollowFromItsFramesIsNamed) {
+TEST(Synctest, AStateThatDoesNotFollowFromItsFramesIsNamedAndWritten) {
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
+    w->Host.OutFolder = MakeTempDir("synctest");
     SetRunningMatch(*g, 4, 1);
     g->FramesLeft = 3600;
     Synctest t;
     t.Depth = 4;
     ASSERT_TRUE(RunChecked(*g, *w, t, 100, 1));
     // What the next check starts from is not what the game played from.
-    t.Frames.front().Before.State.Players[1].Points += 7;
+    t.Frames.front().Before.State.Players[1].X += 7;
     MatchLocals m;
     const FighterKeys keys{0};
     ++w->Host.WaitCount;
@@ -78,7 +79,13 @@ TEST(Synctest, AStateThatDoesNotFollowFromItsFramesIsNamed) {
     EXPECT_FALSE(CheckSynctestFrame(t, *g, m, *w));
     EXPECT_TRUE(t.Failed);
     EXPECT_NE(t.Message.find("wait 101"), std::string::npos) << t.Message;
-    EXPECT_NE(t.Message.find("Players[1].Points"), std::string::npos) << t.Message;
+    // The fields in the dump's order: X before its trail, which the alphabet would put first.
+    EXPECT_NE(t.Message.find("differs in Players[1].X, Players[1].TrailX[0]"), std::string::npos) << t.Message;
+    const auto first = ReadStateDump(w->Host.OutFolder + "/synctest-first-101.json");
+    const auto again = ReadStateDump(w->Host.OutFolder + "/synctest-again-101.json");
+    EXPECT_EQ(first["Frame"], 101);
+    EXPECT_NE(first["Players"][1]["X"], again["Players"][1]["X"]);
+    EXPECT_EQ(first["Players"][0], again["Players"][0]);
 }
 
 // Whole games through the program: the computer's endless matches, and games from the title

@@ -21,11 +21,12 @@ bool SamePacket(const Packet& a, const Packet& b) {
     return a.Type == b.Type && a.Token == b.Token && a.Protocol == b.Protocol && a.Fingerprint == b.Fingerprint &&
            a.InputDelay == b.InputDelay && a.Seed == b.Seed && a.State == b.State && a.Reason == b.Reason &&
            a.FirstWait == b.FirstWait && a.Entries == b.Entries && a.AckWait == b.AckWait &&
-           a.HashWait == b.HashWait && a.Hash == b.Hash && a.Stamp == b.Stamp && a.Delay == b.Delay;
+           a.HashWait == b.HashWait && a.Hash == b.Hash && a.Stamp == b.Stamp && a.Delay == b.Delay &&
+           a.Hashes == b.Hashes;
 }
 
 TEST(Packets, EveryTypeDecodesToWhatWasEncoded) {
-    std::vector<Packet> cases(8);
+    std::vector<Packet> cases(9);
     cases[0].Type = PacketType::Hello;
     cases[0].Protocol = ProtocolVersion;
     cases[0].Fingerprint = 0x0102030405060708ull;
@@ -46,6 +47,9 @@ TEST(Packets, EveryTypeDecodesToWhatWasEncoded) {
     cases[7].Type = PacketType::Bye;
     cases[7].Reason = static_cast<uint8_t>(ByeReason::Desync);
     cases[7].Stamp = 1234;
+    cases[8].Type = PacketType::Hashes;
+    cases[8].FirstWait = 700;
+    cases[8].Hashes.assign(MaxHashesPerPacket, 0x8877665544332211ull);
     for (const Packet& p : cases) {
         std::vector<uint8_t> bytes = EncodePacket(p);
         ASSERT_LE(bytes.size(), MaxPacketBytes);
@@ -103,13 +107,18 @@ TEST(Packets, DamagedPacketsAreDroppedWithTheirReason) {
     }
 }
 
-TEST(Packets, AStateLongerThanAllowedIsRefused) {
-    Packet p;
-    p.Type = PacketType::Welcome;
-    p.State.assign(MaxStateBytes + 1, 1);
-    std::vector<uint8_t> bytes = EncodePacket(p);
-    Packet out;
-    EXPECT_EQ(DecodePacket(bytes.data(), bytes.size(), out), DecodeResult::Malformed);
+TEST(Packets, ListsLongerThanAllowedAreRefused) {
+    Packet state;
+    state.Type = PacketType::Welcome;
+    state.State.assign(MaxStateBytes + 1, 1);
+    Packet hashes;
+    hashes.Type = PacketType::Hashes;
+    hashes.Hashes.assign(MaxHashesPerPacket + 1, 1);
+    for (const Packet& p : {state, hashes}) {
+        std::vector<uint8_t> bytes = EncodePacket(p);
+        Packet out;
+        EXPECT_EQ(DecodePacket(bytes.data(), bytes.size(), out), DecodeResult::Malformed) << "type " << int(p.Type);
+    }
 }
 
 }  // namespace

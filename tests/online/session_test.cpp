@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -59,8 +60,10 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Keys mashed at random up to `lastEvent`, a dump every 50 waits; the host also works the
-// menus so that matches start, and closes at `closeAt`.
-std::string MashedScript(bool host, uint32_t seed, uint32_t lastEvent, uint32_t closeAt) {
+// menus so that matches start, and closes at `closeAt`; after `gotitleAfter` it may go back
+// to the title (F7), which ends the session.
+std::string MashedScript(bool host, uint32_t seed, uint32_t lastEvent, uint32_t closeAt,
+                         uint32_t gotitleAfter = UINT32_MAX) {
     std::mt19937 mash(seed);
     const char* fighterKeys[] = {"z", "c", "x"};
     const char* menuKeys[] = {"space", "space", "down", "up", "left", "right", "enter", "shift", "escape"};
@@ -68,6 +71,8 @@ std::string MashedScript(bool host, uint32_t seed, uint32_t lastEvent, uint32_t 
     for (uint32_t wait = 1; wait < closeAt; ++wait) {
         if (wait % 50 == 0) s << wait << " state " << wait << ".json\n";
         if (wait > lastEvent) continue;
+        if (host && wait > gotitleAfter && mash() % 1500 == 0) s << wait << " menu gotitle\n";
+        if (mash() % 700 == 0) s << wait << " menu circle\n";
         if (mash() % 3 == 0) s << wait << " down " << fighterKeys[mash() % 3] << "\n";
         if (mash() % 3 == 0) s << wait << " up " << fighterKeys[mash() % 3] << "\n";
         // The host taps a menu key now and then, so that games start, pause and end.
@@ -75,7 +80,6 @@ std::string MashedScript(bool host, uint32_t seed, uint32_t lastEvent, uint32_t 
             const char* key = menuKeys[mash() % std::size(menuKeys)];
             s << wait << " down " << key << "\n" << wait + 1 << " up " << key << "\n";
         }
-        if (mash() % 700 == 0) s << wait << " menu circle\n";
     }
     s << closeAt << " close\n";
     return s.str();
@@ -86,22 +90,31 @@ struct Played {
     Side Sides[2];
 };
 
-void PlaySession(Played& p, const LinkConditions& conditions, uint8_t inputDelay, uint32_t waits) {
+void PlayScripts(Played& p, const LinkConditions& conditions, uint8_t inputDelay, const std::string& hostScript,
+                 const std::string& joinScript, const std::string& name) {
     LinkEnds link = MakeLink(conditions);
-    p.Dirs[0] = MakeTempDir("host");
-    p.Dirs[1] = MakeTempDir("join");
-    const std::string hostScript = MashedScript(true, 11, waits - 40, waits);
-    const std::string joinScript = MashedScript(false, 12, waits - 40, waits + 200);
+    p.Dirs[0] = MakeTempDir("host" + name);
+    p.Dirs[1] = MakeTempDir("join" + name);
     std::thread joiner([&] { PlaySide(p.Sides[1], *link.Joiner, false, joinScript, p.Dirs[1], 0); });
     PlaySide(p.Sides[0], *link.Host, true, hostScript, p.Dirs[0], inputDelay);
     joiner.join();
 }
 
-void ExpectSameGame(const Played& p, uint32_t waits) {
+void PlaySession(Played& p, const LinkConditions& conditions, uint8_t inputDelay, uint32_t waits) {
+    PlayScripts(p, conditions, inputDelay, MashedScript(true, 11, waits - 40, waits), MashedScript(false, 12, waits - 40, waits + 200),
+                std::to_string(conditions.Seed));
+}
+
+// The dumps of both sides are the same bytes wait for wait, up to where the session ended.
+void ExpectSameDumps(const Played& p, uint32_t waits) {
     ASSERT_EQ(p.Sides[0].Error, "");
     ASSERT_EQ(p.Sides[1].Error, "");
+    for (int side = 0; side < 2; ++side)
+        EXPECT_NE(p.Sides[side].Op.Link.Ended, SessionEnd::Desync) << p.Sides[side].Op.Link.EndMessage;
+    // Once the session is over each side plays on alone.
+    const uint32_t ended = std::min(p.Sides[0].Op.FinishedAt, p.Sides[1].Op.FinishedAt);
     int compared = 0;
-    for (uint32_t wait = 50; wait < waits; wait += 50) {
+    for (uint32_t wait = 50; wait < std::min(waits, ended); wait += 50) {
         const std::string host = ReadFile(p.Dirs[0] + "/" + std::to_string(wait) + ".json");
         const std::string join = ReadFile(p.Dirs[1] + "/" + std::to_string(wait) + ".json");
         ASSERT_FALSE(host.empty()) << "wait " << wait;
@@ -109,6 +122,10 @@ void ExpectSameGame(const Played& p, uint32_t waits) {
         ++compared;
     }
     EXPECT_GT(compared, 10);
+}
+
+void ExpectSameGame(const Played& p, uint32_t waits) {
+    ExpectSameDumps(p, waits);
     const std::string recorded = ReadFile(p.Dirs[0] + "/record.txt");
     EXPECT_EQ(recorded, ReadFile(p.Dirs[1] + "/record.txt"));
     EXPECT_NE(recorded.find("seed 4242\nonline\n"), std::string::npos);
@@ -136,6 +153,90 @@ TEST(Session, BothSidesPlayTheSameGameOverAnyLink) {
         EXPECT_GT(p.Sides[0].Op.Rollback.Rollbacks + p.Sides[1].Op.Rollback.Rollbacks, 0u);
         const SessionStats& stats = p.Sides[1].Op.Link.Stats;
         EXPECT_EQ(stats.Malformed + stats.Foreign + stats.Oversized + stats.OutOfWindow, 0u);
+    }
+}
+
+// Sessions played side by side, each on its own link with its own two scripts, until all have ended.
+void PlaySessions(std::vector<Played>& played, const std::vector<LinkConditions>& links,
+                  const std::function<std::string(bool host, uint32_t seed)>& script) {
+    played = std::vector<Played>(links.size());
+    std::vector<std::thread> running;
+    for (size_t i = 0; i < links.size(); ++i)
+        running.emplace_back([&, i] {
+            const uint32_t seed = 31 + 2 * static_cast<uint32_t>(i);
+            PlayScripts(played[i], links[i], 2, script(true, seed), script(false, seed + 1), std::to_string(seed));
+        });
+    for (std::thread& t : running) t.join();
+}
+
+// The host takes the game to a Single Game of 10 s; nobody plays, so every match is a draw on
+// time and the next an overtime, whose end gives the mode back before the next draw.
+std::string OvertimesScript(bool host, uint32_t closeAt) {
+    std::vector<std::pair<uint32_t, std::string>> lines;
+    if (host)
+        lines = {{40, "down up"},     {44, "up up"},      {100, "down space"}, {102, "up space"}, {200, "down space"},
+                 {202, "up space"},   {260, "down z"},    {460, "up z"},       {500, "down space"}, {502, "up space"}};
+    for (uint32_t wait = 50; wait < closeAt; wait += 50) lines.emplace_back(wait, "state " + std::to_string(wait) + ".json");
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::ostringstream s;
+    for (const auto& [wait, event] : lines) s << wait << " " << event << "\n";
+    s << (host ? closeAt : closeAt + 200) << " close\n";
+    return s.str();
+}
+
+// The two sides hash each wait's state at one point whether its frame ran on a prediction,
+// was confirmed or ran again: matches that end or pause on a predicted frame, by every way a
+// match ends, never read as a desync.
+TEST(Session, MatchesEndingOnAPredictedFrameHashTheSameOnBothSides) {
+    struct Case {
+        const char* What;
+        std::function<std::string(bool, uint32_t)> Script;
+        uint32_t Waits;
+    };
+    const Case cases[] = {
+        {"time up, draws into overtime and the overtimes' ends", [](bool host, uint32_t) { return OvertimesScript(host, 6000); }, 6000},
+        {"ring outs, pauses, the game's end and F7",
+         [](bool host, uint32_t seed) { return MashedScript(host, seed, 3960, host ? 4000 : 4200, 1500); }, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<LinkConditions> links;
+        for (uint64_t seed = 1; seed <= 12; ++seed)
+            links.push_back({static_cast<uint32_t>(1 + seed % 4), static_cast<uint32_t>(seed % 5), 0.05 * (seed % 3),
+                             0.02, 0.05 * (seed % 2), seed});
+        std::vector<Played> played;
+        PlaySessions(played, links, c.Script);
+        uint64_t predictedStops = 0;
+        for (const Played& p : played) {
+            ExpectSameDumps(p, c.Waits);
+            for (const Side& side : p.Sides) predictedStops += side.Op.Rollback.PredictedStops;
+        }
+        EXPECT_GT(predictedStops, 10u) << "the matches ended and paused on predicted frames";
+    }
+}
+
+// Mashed long games through a slow, jittery and lossy link, as two players over the internet
+// would have them, where a match's end on a predicted frame was once taken for a desync.
+TEST(Session, LongMashedGamesThroughASlowLossyLinkNeverPart) {
+    std::vector<LinkConditions> links;
+    for (uint64_t seed = 1; seed <= 3; ++seed) links.push_back({40, 20, 0.05, 0, 0.05, seed});
+    std::vector<Played> played;
+    PlaySessions(played, links, [](bool host, uint32_t seed) { return MashedScript(host, seed, 23960, host ? 24000 : 24200); });
+    for (const Played& p : played) ExpectSameGame(p, 24000);
+}
+
+// A link slower than the prediction window: the matches run 8 frames ahead of the other
+// side's input and wait there, and a rollback then runs at most those 8 frames again, not the
+// frame in which the misprediction came to light as well.
+TEST(Session, ARollbackRunsAtMostTheWindowAgain) {
+    Played p;
+    PlaySession(p, {30, 0, 0, 0, 0, 5}, 2, 1500);
+    ExpectSameGame(p, 1500);
+    for (const Side& side : p.Sides) {
+        const RollbackStats& r = side.Op.Rollback;
+        EXPECT_GT(r.WindowStalls, 0u) << "the window filled";
+        ASSERT_FALSE(r.Depths.empty());
+        EXPECT_EQ(*std::max_element(r.Depths.begin(), r.Depths.end()), MaxPredictedFrames);
     }
 }
 
@@ -269,21 +370,23 @@ TEST(Session, AForgedInputIsFoundAsADesyncOnBothSides) {
     PlayWithIntruder(sides, dirs, [](Transport& t, uint32_t token) {
         t.Send(Lane::Inputs, EncodePacket(InputAt(token, 250, {3, static_cast<uint8_t>(MenuItem::Circle), 0})));
     });
-    // Hashes go out with the input, the latest each time: the first compared after the
-    // forged wait names it, or one a few waits later.
+    // Both sides name the wait the forged switch acted in, and their files differ in that switch.
+    StateJson dumps[2];
     for (int side = 0; side < 2; ++side) {
         const Session& s = sides[side].Op.Link;
-        const std::string wait = std::to_string(s.DesyncWait);
         EXPECT_EQ(s.Ended, SessionEnd::Desync);
-        EXPECT_GE(s.DesyncWait, 250u);
-        EXPECT_LE(s.DesyncWait, 260u);
-        EXPECT_NE(s.EndMessage.find("after wait " + wait), std::string::npos) << s.EndMessage;
-        EXPECT_EQ(ReadStateDump(dirs[side] + "/desync-" + wait + ".json")["Frame"], s.DesyncWait);
-        const std::string journal = ReadFile(dirs[side] + "/desync-" + wait + ".txt");
+        EXPECT_EQ(s.DesyncWait, 250u);
+        EXPECT_NE(s.EndMessage.find("after wait 250"), std::string::npos) << s.EndMessage;
+        dumps[side] = ReadStateDump(dirs[side] + "/desync-250.json");
+        EXPECT_EQ(dumps[side]["Frame"], 250);
+        const std::string journal = ReadFile(dirs[side] + "/desync-250.txt");
         if (side == 0) EXPECT_EQ(journal, "") << "the host played no input";
         else EXPECT_EQ(journal, "250 menu circle\n");
-        EXPECT_EQ(ReadStateDump(dirs[side] + "/desync-" + wait + ".json")["DrawSettings"], side == 0 ? 7 : 5);
     }
+    EXPECT_EQ(dumps[0]["DrawSettings"], 7);
+    EXPECT_EQ(dumps[1]["DrawSettings"], 5);
+    dumps[1]["DrawSettings"] = 7;
+    EXPECT_EQ(dumps[0], dumps[1]) << "the files differ where the games do, and nowhere else";
 }
 
 }  // namespace
