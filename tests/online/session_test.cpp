@@ -353,11 +353,18 @@ TEST(Session, StrangersAndDamagedDatagramsAreCountedAndIgnored) {
         t.Send(Lane::Inputs, {'K', 'R', 4, 1, 2});                        // cut short
         t.Send(Lane::Inputs, EncodePacket(InputAt(token, 150, {1, Vk::Period, 0})));  // the joiner's key
         t.Send(Lane::Inputs, EncodePacket(InputAt(token, 1000000, z)));  // far beyond the window
+        Packet bye;  // a desync at a wait no game has reached
+        bye.Type = PacketType::Bye;
+        bye.Token = token;
+        bye.Reason = static_cast<uint8_t>(ByeReason::Desync);
+        bye.Stamp = 4000000000u;
+        t.Send(Lane::Control, EncodePacket(bye));
     });
     const SessionStats& seen = sides[1].Op.Link.Stats;
     EXPECT_EQ(seen.Foreign, 1u);
     EXPECT_EQ(seen.Malformed, 2u);
     EXPECT_EQ(seen.OutOfWindow, 1u);
+    EXPECT_EQ(seen.IgnoredByes, 1u);
     EXPECT_EQ(sides[0].Op.Link.Ended, SessionEnd::PeerLeft) << "the session went on to the end of the joiner's script";
     EXPECT_EQ(sides[1].W->Host.WaitCount, 400u);
 }
