@@ -25,7 +25,7 @@ enum class PacketType : uint8_t {
     Hashes,     // either side, once the hashes part: its state hash of every wait from FirstWait
 };
 
-enum class RefuseReason : uint8_t { Protocol = 1, Fingerprint, Busy };
+enum class RefuseReason : uint8_t { Protocol = 1, Fingerprint, Busy, Greeting };
 enum class ByeReason : uint8_t { Left = 1, BackToTitle, Desync, Lost };
 
 // One input event as it travels: kind, then a key, menu item or pad, then a pad button.

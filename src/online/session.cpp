@@ -1,6 +1,7 @@
 #include "online/session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "online/state_bytes.h"
@@ -16,6 +17,7 @@ constexpr size_t KeptWaits = 512;        // entries and hashes kept behind the p
 constexpr uint32_t FrameMs = FrameMilliseconds;
 constexpr size_t KeptHashes = 1024;      // own hashes of waits the other side has not confirmed
 constexpr uint32_t PartingLimitMs = 3000;
+constexpr uint32_t HelloLimitMs = 2000;
 
 enum class WireKind : uint8_t { KeyDown = 1, KeyUp, Menu, PadConnect, PadDisconnect, PadDown, PadUp };
 
@@ -291,18 +293,19 @@ void ReceiveAll(Session& s, uint32_t ms) {
     }
 }
 
-enum class Awaited : uint8_t { Packet, Nothing, Failed };
+enum class Awaited : uint8_t { Packet, Damaged, Nothing, Failed };
 
-// One round of the handshake's waiting: a packet, nothing yet, or the end with `error` set.
-// What arrives along with a packet waits in the backlog.
+// One round of the handshake's waiting: a packet, a datagram that is none, nothing yet, or the
+// end with `error` set. What arrives along with a packet waits in the backlog.
 Awaited AwaitPacket(Session& s, Packet& out, const std::function<bool()>& cancelled, uint32_t deadline,
                     std::string& error) {
     if (s.Backlog.empty()) s.Link->Receive(s.Backlog, 10);
-    while (!s.Backlog.empty()) {
+    if (!s.Backlog.empty()) {
         Datagram d = std::move(s.Backlog.front());
         s.Backlog.erase(s.Backlog.begin());
         if (DecodePacket(d.Bytes.data(), d.Bytes.size(), out) == DecodeResult::Ok) return Awaited::Packet;
         ++s.Stats.Malformed;
+        return Awaited::Damaged;
     }
     if (cancelled && cancelled()) error = "cancelled";
     else if (s.Link->Status() == LinkStatus::Closed) error = s.Link->Problem();
@@ -310,6 +313,19 @@ Awaited AwaitPacket(Session& s, Packet& out, const std::function<bool()>& cancel
         error = s.IsHost ? "nobody joined in time" : "the host did not answer in time";
     else return Awaited::Nothing;
     return Awaited::Failed;
+}
+
+// The host gives up on a connection that did not greet as this game does, and waits on.
+void TurnAway(Session& s, const char* why, bool tell) {
+    if (tell) {
+        Packet refuse;
+        refuse.Type = PacketType::Refuse;
+        refuse.Reason = static_cast<uint8_t>(RefuseReason::Greeting);
+        SendPacket(s, Lane::Control, refuse);
+    }
+    std::fprintf(stderr, "korrivanround: turned away a connection that %s; still waiting for a player\n", why);
+    s.Link->DropPeer();
+    s.Backlog.clear();
 }
 
 }  // namespace
@@ -324,10 +340,25 @@ bool OpenSession(Session& s, Transport& link, bool isHost, uint8_t inputDelay, u
     const uint32_t deadline = link.Now() + timeoutMs;
     Packet p;
     if (isHost) {
+        // A connection has HelloLimitMs to greet; a squatter or a stranger's program makes way.
+        uint32_t greetingSince = 0;
+        bool greeting = false;
         for (;;) {
             const Awaited a = AwaitPacket(s, p, cancelled, deadline, error);
             if (a == Awaited::Failed) return false;
             if (a == Awaited::Packet && p.Type == PacketType::Hello) break;
+            if (a == Awaited::Damaged || a == Awaited::Packet) {
+                TurnAway(s, "sent something else than this game's greeting", true);
+                greeting = false;
+                continue;
+            }
+            if (!greeting && link.Status() == LinkStatus::Connected) {
+                greeting = true;
+                greetingSince = link.Now();
+            } else if (greeting && link.Now() - greetingSince >= HelloLimitMs) {
+                TurnAway(s, "did not greet within 2 s", false);
+                greeting = false;
+            }
         }
         Packet answer;
         if (p.Protocol != ProtocolVersion || p.Fingerprint != fingerprint) {
@@ -349,6 +380,7 @@ bool OpenSession(Session& s, Transport& link, bool isHost, uint8_t inputDelay, u
         answer.State = start.State;
         // The Welcome itself carries the token the session is known by from now on.
         SendPacket(s, Lane::Control, answer);
+        link.SessionStarted();
     } else {
         Packet hello;
         hello.Type = PacketType::Hello;
@@ -367,6 +399,8 @@ bool OpenSession(Session& s, Transport& link, bool isHost, uint8_t inputDelay, u
             if (p.Type == PacketType::Refuse) {
                 error = p.Reason == static_cast<uint8_t>(RefuseReason::Busy)
                             ? "the host already plays with someone else"
+                        : p.Reason == static_cast<uint8_t>(RefuseReason::Greeting)
+                            ? "the host could not read this game's greeting; both must run the same version"
                         : p.Reason == static_cast<uint8_t>(RefuseReason::Protocol)
                             ? "the host's game speaks another protocol; no game starts"
                             : "the host's game has other rules or another build; both must run the same version";

@@ -22,6 +22,13 @@ struct Datagram {
     std::vector<uint8_t> Bytes;
 };
 
+// Datagrams a transport dropped before they reached the session.
+struct DroppedDatagrams {
+    uint64_t Oversized = 0;  // larger than any of the session's
+    uint64_t Unbound = 0;    // from the peer's address without the connection's secret
+    uint64_t Failed = 0;     // receives that failed
+};
+
 struct Transport {
     virtual ~Transport() = default;
     virtual void Send(Lane via, const std::vector<uint8_t>& bytes) = 0;
@@ -31,6 +38,11 @@ struct Transport {
     virtual std::string Problem() const = 0;
     // Milliseconds of a steady clock, for round trips and silence.
     virtual uint32_t Now() = 0;
-    // Datagrams the transport itself refused before they reached the session (a third peer).
+    // Connections the transport itself refused before they reached the session (a third peer).
     virtual uint64_t Refused() const { return 0; }
+    virtual DroppedDatagrams Dropped() const { return {}; }
+    // The host's handshake gave up on its peer: forget it; the next connection takes its place.
+    virtual void DropPeer() {}
+    // The handshake is done: every further connection is refused.
+    virtual void SessionStarted() {}
 };

@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <chrono>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <thread>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -111,4 +116,39 @@ bool InContinuousIntegration() {
 
 bool HaveCommand(const char* command) {
     return std::system(("command -v " + std::string(command) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+unsigned AwaitNumberIn(const std::string& path, const std::string& pattern, int seconds) {
+    const std::regex re(pattern + " ([0-9]+)");
+    for (int i = 0; i < seconds * 100; ++i) {
+        std::smatch m;
+        const std::string text = ReadTextFile(path);
+        if (std::regex_search(text, m, re)) return static_cast<unsigned>(std::stoul(m[1]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+void WriteSessionScript(const std::string& path, bool host, uint32_t waits, uint32_t seed) {
+    std::mt19937 mash(host ? seed : seed + 1);
+    const char* menuKeys[] = {"space", "space", "down", "up", "enter", "shift"};
+    std::ofstream s(path);
+    for (uint32_t wait = 1; wait < waits; ++wait) {
+        if (wait % 100 == 0) s << wait << " state " << (host ? "host" : "join") << "-" << wait << ".json\n";
+        if (wait + 40 > waits) continue;
+        if (mash() % 3 == 0) s << wait << " down " << "zcx"[mash() % 3] << "\n";
+        if (mash() % 3 == 0) s << wait << " up " << "zcx"[mash() % 3] << "\n";
+        if (host && wait % 2 == 0 && mash() % 8 == 0) {
+            const char* key = menuKeys[mash() % 6];
+            s << wait << " down " << key << "\n" << wait + 1 << " up " << key << "\n";
+        }
+    }
+    s << (host ? waits : waits + 500) << " close\n";
 }

@@ -52,6 +52,16 @@ BinaryRun RunBinary(const std::string& env, const std::string& args);
 
 // The system glyph source, made once per test program.
 GlyphSource& TestGlyphs();
+// The whole file; empty when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+// The number after `pattern` and a space in the file, once it shows there; 0 after `seconds`.
+unsigned AwaitNumberIn(const std::string& path, const std::string& pattern, int seconds);
+
+// One side's script of a headless session (`host` or join), mashed from `seed`: fighter keys on
+// both sides, menu keys on the host's, a dump host-WAIT.json or join-WAIT.json every 100 waits;
+// the host closes at `waits`, the joiner later.
+void WriteSessionScript(const std::string& path, bool host, uint32_t waits, uint32_t seed);
+
 // A fresh directory under the test temp dir.
 std::string MakeTempDir(const std::string& name);
 

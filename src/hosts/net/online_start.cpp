@@ -15,6 +15,7 @@ constexpr uint32_t JoinWaitMs = 15 * 1000;
 void PrintSessionFigures(const OnlinePlay& op, const Form1& w) {
     const SessionStats& s = op.Link.Stats;
     const Session& l = op.Link;
+    const DroppedDatagrams dropped = l.Link->Dropped();
     std::printf("session waits %u stalled %llu stalled_ms %llu sent %llu bytes %llu received %llu bytes %llu "
                 "dropped %llu rtt %u delay %u lockstep %u match_frames %llu predicted %llu rollbacks %llu "
                 "window_stalls %llu time_sync_waits %llu longest_replay_us %llu seconds %.1f\n",
@@ -22,7 +23,8 @@ void PrintSessionFigures(const OnlinePlay& op, const Form1& w) {
                 static_cast<unsigned long long>(s.StalledMs), static_cast<unsigned long long>(s.PacketsSent),
                 static_cast<unsigned long long>(s.BytesSent), static_cast<unsigned long long>(s.PacketsReceived),
                 static_cast<unsigned long long>(s.BytesReceived),
-                static_cast<unsigned long long>(s.Malformed + s.Oversized + s.OutOfWindow + s.Foreign),
+                static_cast<unsigned long long>(s.Malformed + s.Oversized + s.OutOfWindow + s.Foreign + s.IgnoredByes +
+                                                dropped.Oversized + dropped.Unbound + dropped.Failed),
                 l.RoundTrips.empty() ? 0u : l.RoundTrips.back(), l.InputDelay, l.LockstepDelay,
                 static_cast<unsigned long long>(op.Rollback.MatchFrames),
                 static_cast<unsigned long long>(op.Rollback.PredictedFrames),
