@@ -78,6 +78,18 @@ for (const [kind, refuse] of Object.entries(Refusals)) {
   });
 }
 
+test("a damaged entry of the records gives one notice, and the game plays on", async () => {
+  const page = await newPage(ctx);
+  await page.evaluateOnNewDocument(Watch);
+  await page.goto(ctx.server.url + "index.html?hold=1");
+  await page.evaluate(() => localStorage.setItem("korrivanround/hiscr.hsc", "記録".repeat(100)));
+  for (let i = 0; i < 2; ++i) assert.equal((await runGame(page, LoadOnly)).code, 0);
+  const shown = await page.evaluate(() => window.shown);
+  assert.deepEqual(shown, ["このブラウザに保存された hiscr.hsc は壊れています。読める分だけ使います"]);
+  await page.evaluate(() => localStorage.clear());
+  await page.close();
+});
+
 test("a switch clicked during a pause is shown and kept at once", async () => {
   const page = await openGame(ctx, { width: 960, height: 700 }, { keepScores: false });
   await page.evaluate(() => localStorage.removeItem("korrivanround/settings"));

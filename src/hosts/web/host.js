@@ -142,6 +142,8 @@
     noScores: ["まだ記録がありません", "There are no records yet"],
     scoresImported: ["記録を読み込みました: {1}", "Records imported: {1}"],
     scoresRefused: ["{1} は読み込めません: {2}", "{1} cannot be imported: {2}"],
+    storageDamaged: ["このブラウザに保存された {1} は壊れています。読める分だけ使います",
+      "The {1} this browser kept is damaged: the game uses what it can read of it"],
     storageRefused: ["ブラウザの保存領域が使えません (オフか満杯)。記録と設定はこのページを開いている間だけ保たれます",
       "The browser's storage refuses this page (switched off or full): records and settings last only while the page is open"],
   };
@@ -181,7 +183,12 @@
   // Files by normalised path ("a/b.json"); folders exist where a file is, and the root.
   // `refused` hears of it when the page's local storage refuses to read or keep a file.
   class MemoryFiles {
-    constructor(refused) { this.files = new Map(); this.persist = new Set(); this.refused = refused || (() => {}); }
+    constructor(refused, damaged) {
+      this.files = new Map();
+      this.persist = new Set();
+      this.refused = refused || (() => {});
+      this.damaged = damaged || (() => {});
+    }
     static normalise(path) {
       const parts = [];
       for (const p of path.split("/")) {
@@ -205,6 +212,8 @@
       try { text = window.localStorage.getItem(StoragePrefix + p); } catch (e) { text = null; this.refused(); }
       if (unkept.has(p)) this.files.set(p, unkept.get(p));
       else if (text !== null) this.files.set(p, Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff));
+      // The page keeps bytes, one a character: anything else was written by something else.
+      if (!unkept.has(p) && text !== null && /[^\x00-\xff]/.test(text)) this.damaged(p);
     }
     // The whole file at once; false, and the old file kept, when the page's storage refuses it.
     replace(path, data) {
@@ -237,7 +246,8 @@
     constructor(module, options, screen) {
       this.options = options;
       this.screen = screen;  // null for a run nobody watches
-      this.fs = new MemoryFiles(() => { if (this.screen) this.screen.storageRefused(); });
+      this.fs = new MemoryFiles(() => { if (this.screen) this.screen.storageRefused(); },
+        (path) => { if (this.screen) this.screen.notices.tell(this.screen.caption("storageDamaged", path), true); });
       this.out = { 1: [], 2: [] };
       this.fds = new Map([[3, { dir: "" }], [4, { dir: "" }]]);
       this.nextFd = 5;
