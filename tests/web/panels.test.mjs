@@ -33,7 +33,7 @@ test("キー設定… binds a game key anew, swaps with the one that had the key
   await page.click('.panel.keys tr[data-key="p1.left"] .change');
   await pressKey(cdp, "s", "KeyS", 83);
   assert.deepEqual([await rowOf(page, "p1.left"), await rowOf(page, "menu.down")], ["S", "Z"]);
-  assert.match(await page.evaluate(() => document.querySelector(".panel.keys .said").textContent), /S は メニュー 下 でした/);
+  assert.match(await page.evaluate(() => document.querySelector(".panel.keys .said").textContent), /^メニュー 下 は S でした。入れ替えて メニュー 下 は Z になりました$/);
   // Esc while no key is awaited closes the dialog; the bindings are kept at once.
   await pressKey(cdp, "Escape", "Escape", 27);
   assert.equal(await page.evaluate(() => document.querySelector(".panel")), null);

@@ -76,13 +76,11 @@
   const volumeText = (percent) => (percent === 0 ? "off" : String(percent));
   // The settings' names of the menus' languages, in the order of the captions' columns.
   const LanguageCodes = ["ja", "en"];
-  // The menu bar's captions: [日本語, English].
-  const MenuCaptions = {
-    game: ["ゲーム", "Game"], gotitle: ["タイトルへ戻る", "Back to the title"], end: ["終了", "Quit"],
-    drawing: ["描画設定", "Drawing"], shadow: ["残像", "Afterimages"], circle: ["衝撃円", "Impact circles"],
-    wall: ["壁への衝撃", "Wall impacts"], sound: ["効果音", "Sound"], off: ["オフ", "Off"], keys: ["キー設定…", "Keys…"],
-    help: ["ヘルプ", "Help"], language: ["言語", "Language"],
-  };
+  // The menu bar's captions, from the table the desktop's menus share (panels.js).
+  const MenuCaptions = Object.fromEntries(Object.entries({
+    game: "ゲーム", gotitle: "タイトルへ戻る", end: "終了", drawing: "描画設定", shadow: "残像", circle: "衝撃円",
+    wall: "壁への衝撃", sound: "効果音", off: "オフ", keys: "キー設定…", help: "ヘルプ", language: "言語",
+  }).map(([name, japanese]) => [name, KorrivanPanels.shared(japanese)]));
   const CueBytes = 8;
 
   // The game's sounds through Web Audio, made sample by sample as the desktop makes them.
@@ -344,6 +342,9 @@
           const v = this.view();
           for (let i = 0; i < count; ++i)
             this.screen.sound.play(v.getUint8(ptr + i * CueBytes), v.getFloat32(ptr + i * CueBytes + 4, true));
+        },
+        show_notice: (en, enBytes, ja, jaBytes) => {
+          if (this.screen) this.screen.noticeFromGame(this.string(en, enBytes), this.string(ja, jaBytes));
         },
         present: (ptr, bits) => {
           if (this.screen) this.screen.show(new Uint8ClampedArray(this.memory, ptr, FrameBytes), bits);
@@ -653,6 +654,7 @@
       this.bar = root.querySelector(".menubar");
       this.notice = root.querySelector(".notice");
       this.notices = new Notices(root.querySelector(".notices"));
+      this.unshownLines = [];  // the game's lines for the player not yet shown
       this.language = 0;  // the column of the captions
       this.loading = root.querySelector(".loading");
       this.loadedBytes = 0;
@@ -834,12 +836,25 @@
       this.items.wall.classList.toggle("checked", !!(bits & MenuBits.WallChecked));
     }
 
-    // The game's lines: those on its standard error are meant for the player.
+    // The game's lines: those on its standard error are meant for the player. The game
+    // shows most as notices itself (noticeFromGame) right after their line; the others are
+    // shown as they are once the game gives the page its turn.
     say(text, forPlayer) {
       console.log(text.trimEnd());
       const line = text.trim().replace(/^korrivanround: /, "");
       if (!forPlayer || !line || (this.storageTold && line.includes(StorageRefusedReason))) return;
-      this.notices.tell(line, false);
+      this.unshownLines.push(line);
+      if (this.unshownLines.length === 1) setTimeout(() => {
+        for (const l of this.unshownLines.splice(0)) this.notices.tell(l, false);
+      }, 0);
+    }
+
+    // A notice of the game's in both languages (Japanese empty: English in either).
+    noticeFromGame(english, japanese) {
+      const at = this.unshownLines.indexOf(english);
+      if (at >= 0) this.unshownLines.splice(at, 1);
+      if (this.storageTold && english.includes(StorageRefusedReason)) return;
+      this.notices.tell(this.language === 0 && japanese ? japanese : english, false);
     }
 
     // Beside the menus: the hint that sound waits for the player, and the fullscreen button.

@@ -4,32 +4,41 @@
 "use strict";
 
 (function () {
+  // The captions the desktop's menus, dialogs and notices share (the module's table, which
+  // scripts/web writes into the page), by their Japanese: [日本語, English]. A caption of the
+  // page's own is its own pair.
+  const sharedRows = new Map();
+  try {
+    for (const row of JSON.parse(document.getElementById("korrivanround-captions").textContent))
+      if (!sharedRows.has(row[0])) sharedRows.set(row[0], row);
+  } catch (e) { /* a page built without them speaks Japanese */ }
+  const shared = (japanese) => sharedRows.get(japanese) || [japanese, japanese];
+
   // The game keys a player may bind, named as the desktop's settings lines name them.
-  // [name, the game's key (platform.h's numbers), caption in 日本語 and English]
+  // [name, the game's key (platform.h's numbers), its caption]
   const Bindable = [
-    ["p1.left", 90, "プレイヤー1 左", "Player 1 left"], ["p1.right", 67, "プレイヤー1 右", "Player 1 right"],
-    ["p1.jump", 88, "プレイヤー1 第3キー", "Player 1 third key"], ["p2.left", 190, "プレイヤー2 左", "Player 2 left"],
-    ["p2.right", 226, "プレイヤー2 右", "Player 2 right"], ["p2.jump", 191, "プレイヤー2 第3キー", "Player 2 third key"],
-    ["menu.up", 38, "メニュー 上", "Menus up"], ["menu.down", 40, "メニュー 下", "Menus down"],
-    ["menu.left", 37, "メニュー 左", "Menus left"], ["menu.right", 39, "メニュー 右", "Menus right"],
-    ["menu.choose", 32, "決定", "Choose"], ["menu.back", 16, "戻る", "Back"],
-    ["menu.opponent", 13, "Man vs Com / Man vs Man", "Man vs Com / Man vs Man"], ["pause", 27, "ポーズ", "Pause"],
+    ["p1.left", 90, shared("プレイヤー1 左")], ["p1.right", 67, shared("プレイヤー1 右")],
+    ["p1.jump", 88, shared("プレイヤー1 第3キー")], ["p2.left", 190, shared("プレイヤー2 左")],
+    ["p2.right", 226, shared("プレイヤー2 右")], ["p2.jump", 191, shared("プレイヤー2 第3キー")],
+    ["menu.up", 38, shared("メニュー 上")], ["menu.down", 40, shared("メニュー 下")],
+    ["menu.left", 37, shared("メニュー 左")], ["menu.right", 39, shared("メニュー 右")],
+    ["menu.choose", 32, shared("決定")], ["menu.back", 16, shared("戻る")],
+    ["menu.opponent", 13, shared("Man vs Com / Man vs Man")], ["pause", 27, shared("ポーズ")],
   ];
   // A player may list this many keys for one game key.
   const MostKeysPerGameKey = 4;
 
   const Captions = {
-    keysTitle: ["キー設定", "Keys"], change: ["変更", "Change"], byDefault: ["初期値", "Default"],
-    pressKey: ["キーを押してください (Esc: そのまま)", "press a key (Esc: keep)"], none: ["(なし)", "(none)"],
-    swapped: ["{1} は {2} でした。入れ替えて {2} は {3} になりました", "{1} was {2}'s: the two swapped, and {2} now has {3}"],
-    close: ["閉じる", "Close"],
-    helpTitle: ["ヘルプ (どのキーでも閉じます)", "Help (any key closes it)"],
-    helpShortcuts: ["F7 タイトル、Ctrl+Q 終了、F10 か Alt でメニュー、F11 全画面、F1 ヘルプ",
-      "F7 title, Ctrl+Q quit, F10 or Alt menus, F11 fullscreen, F1 help"],
-    key: ["キー", "Keys"], pad: ["パッド", "Pad"], inMatch: ["対戦中", "In a match"], onMenus: ["メニュー", "On the menus"],
-    dpad: ["十字キー、左スティック", "d-pad, left stick"], south: ["下のボタン (A)", "south button (A)"],
-    east: ["右のボタン (B)", "east button (B)"], shoulders: ["L / R ボタン", "shoulders"],
-    leftRight: ["左、右", "left, right"], thirdKey: ["第3キー", "third key"], arrows: ["矢印キー", "arrows"],
+    keysTitle: shared("キー設定"), change: shared("変更"), byDefault: shared("初期値"),
+    pressKey: shared("キーを押してください (Esc: そのまま)"), none: shared("(なし)"),
+    // {1} the game key that had the key, {2} the key, {3} what it has now
+    swapped: shared("{1} は {2} でした。入れ替えて {1} は {3} になりました"), close: shared("閉じる"),
+    helpTitle: shared("ヘルプ (どのキーでも閉じます)"),
+    helpShortcuts: shared("F7 タイトル、Ctrl+Q 終了、F10 か Alt でメニュー、F11 全画面、F1 ヘルプ"),
+    key: ["キー", "Keys"], pad: shared("パッド"), inMatch: shared("対戦中"), onMenus: shared("メニュー"),
+    dpad: shared("十字キー、左スティック"), south: shared("下のボタン (A)"), east: shared("右のボタン (B)"),
+    back: shared("Back / Select"), shoulders: shared("L / R ボタン"), start: shared("Start"), leftRight: shared("左、右"),
+    thirdKey: shared("第3キー"), arrows: shared("矢印キー"), pause: shared("ポーズ"),
   };
 
   // A key's place (KeyboardEvent.code) as the player reads it.
@@ -104,12 +113,12 @@
       this.box = panel(host, "keys", c("keysTitle"));
       const table = document.createElement("table");
       this.rows = new Map();
-      for (const [name, vk, ja, en] of Bindable) {
+      for (const [name, vk, caption] of Bindable) {
         const tr = document.createElement("tr");
         tr.dataset.key = name;
         tr.innerHTML = "<th></th><td class=\"bound\"></td><td><button type=\"button\" class=\"change\"></button></td>" +
           "<td><button type=\"button\" class=\"default\"></button></td>";
-        tr.querySelector("th").textContent = host.language ? en : ja;
+        tr.querySelector("th").textContent = caption[host.language];
         tr.querySelector(".change").textContent = c("change");
         tr.querySelector(".default").textContent = c("byDefault");
         tr.querySelector(".change").addEventListener("click", () => this.await(vk));
@@ -149,11 +158,11 @@
       if (e.code !== "Escape") {
         const other = this.host.bindings.bind(vk, e.code, e.key);
         this.host.kept();
-        const captionOf = (k) => { const row = Bindable.find((b) => b[1] === k); return this.host.language ? row[3] : row[2]; };
+        const captionOf = (k) => Bindable.find((b) => b[1] === k)[2][this.host.language];
         if (other) {
           const keys = this.host.bindings.codesOf(other).map(keyLabel).join(", ") || Captions.none[this.host.language];
-          this.said.textContent = Captions.swapped[this.host.language].replace("{1}", keyLabel(e.code))
-            .replace(/\{2\}/g, captionOf(other)).replace("{3}", keys);
+          const parts = [captionOf(other), keyLabel(e.code), keys];
+          this.said.textContent = Captions.swapped[this.host.language].replace(/\{(\d)\}/g, (m, n) => parts[n - 1]);
         }
       }
       this.show();
@@ -178,15 +187,15 @@
         table.appendChild(tr);
       };
       row(["", c("key")], true);
-      for (const [, vk, ja, en] of Bindable)
-        row([host.language ? en : ja, host.bindings.codesOf(vk).map(keyLabel).join(", ") || c("none")]);
+      for (const [, vk, caption] of Bindable)
+        row([caption[host.language], host.bindings.codesOf(vk).map(keyLabel).join(", ") || c("none")]);
       row([c("pad"), c("inMatch"), c("onMenus")], true);
       row([c("dpad"), c("leftRight"), c("arrows")]);
       row([c("south"), c("thirdKey"), "Space"]);
       row([c("east"), "", "Shift"]);
-      row(["Back / Select", "", "Enter"]);
+      row([c("back"), "", "Enter"]);
       row([c("shoulders"), "", "Z / C"]);
-      row(["Start", Bindable[13][host.language ? 3 : 2], ""]);
+      row([c("start"), c("pause"), ""]);
       this.box.appendChild(table);
       const p = document.createElement("p");
       p.textContent = c("helpShortcuts");
@@ -197,5 +206,5 @@
     close() { this.box.remove(); }
   }
 
-  window.KorrivanPanels = { KeyBindings, KeysDialog, HelpPanel, Bindable };
+  window.KorrivanPanels = { KeyBindings, KeysDialog, HelpPanel, Bindable, shared };
 })();

@@ -7,6 +7,8 @@
 //   --texts           prints every text the pictures can show, one a line, '#' spelt out as
 //                     the signs and digits it stands for, and ends (scripts/web cuts the
 //                     fonts to these)
+//   --captions        prints the captions the hosts' menus, dialogs and notices share, as JSON
+//                     rows [日本語, English], and ends (scripts/web writes them into the page)
 //   --font FILE, --bold-font FILE, --symbol-font FILE
 //                     the font files the texts are drawn with: the game's face, its bold,
 //                     and the face that lends the arrows and full-width punctuation
@@ -23,6 +25,7 @@
 #include "game/flow.h"
 #include "game/form.h"
 #include "state/game_state.h"
+#include "game/platform/captions.h"
 #include "game/platform/text_fit.h"
 #include "hosts/web/truetype_glyphs.h"
 #include "hosts/web/web_platform.h"
@@ -34,6 +37,7 @@ namespace {
 struct WebOptions {
     bool Headless = false;
     bool Texts = false;
+    bool Captions = false;
     std::string ScriptPath;
     std::string ScoresPath = DefaultScoresPath;
     std::string FontPath;
@@ -45,8 +49,8 @@ struct WebOptions {
 bool ParseWebOptions(int argc, char** argv, WebOptions& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--headless" || a == "--texts") {
-            (a == "--texts" ? o.Texts : o.Headless) = true;
+        if (a == "--headless" || a == "--texts" || a == "--captions") {
+            (a == "--texts" ? o.Texts : a == "--captions" ? o.Captions : o.Headless) = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -102,6 +106,26 @@ void PrintTexts() {
     }
 }
 
+// A JSON string: the captions hold no control characters.
+std::string JsonText(std::string_view s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void PrintCaptions() {
+    std::string out = "[";
+    for (size_t i = 0; i < static_cast<size_t>(Caption::Count); ++i) {
+        const auto c = static_cast<Caption>(i);
+        out += std::string(i ? ",\n" : "") + "[" + JsonText(CaptionOf(c, Language::Japanese)) + "," +
+               JsonText(CaptionOf(c, Language::English)) + "]";
+    }
+    std::printf("%s]\n", out.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,8 +135,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
         return 2;
     }
-    if (o.Texts) {
-        PrintTexts();
+    if (o.Texts || o.Captions) {
+        o.Texts ? PrintTexts() : PrintCaptions();
         return 0;
     }
     Script script;

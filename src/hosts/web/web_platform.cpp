@@ -18,6 +18,9 @@ KORRIVAN_IMPORT("poll_events") uint32_t korrivan_poll_events(uint8_t* records, u
 KORRIVAN_IMPORT("present") void korrivan_present(const uint32_t* rgba, uint32_t menuBits);
 // Sounds `count` cues of WebCueBytes each: [kind, 0, 0, 0, loudness as a little-endian float].
 KORRIVAN_IMPORT("play_sounds") void korrivan_play_sounds(const uint8_t* cues, uint32_t count);
+// Shows a message for the player in the page, in English and in Japanese (empty: English).
+KORRIVAN_IMPORT("show_notice") void korrivan_show_notice(const char* english, uint32_t englishBytes,
+                                                          const char* japanese, uint32_t japaneseBytes);
 }
 
 namespace {
@@ -116,6 +119,11 @@ void WebPlatform::PlaySounds(const std::vector<SoundCue>& cues) {
         std::memcpy(&Cues[i * WebCueBytes + 4], &cues[i].Loudness, sizeof(float));
     }
     korrivan_play_sounds(Cues.data(), static_cast<uint32_t>(cues.size()));
+}
+
+void WebPlatform::ShowNotice(const NoticeText& text) {
+    korrivan_show_notice(text.English.data(), static_cast<uint32_t>(text.English.size()), text.Japanese.data(),
+                         static_cast<uint32_t>(text.Japanese.size()));
 }
 
 void WebPlatform::ShowPicture(const Surface& picMain, const MenuState& menu) {

@@ -38,6 +38,7 @@ struct WebPlatform : Platform {
     void PollEvents(std::vector<InputEvent>& out) override;
     void Present(const Surface& picMain, const MenuState& menu) override;
     void PlaySounds(const std::vector<SoundCue>& cues) override;
+    void ShowNotice(const NoticeText& text) override;
 
 private:
     void ShowPicture(const Surface& picMain, const MenuState& menu);
