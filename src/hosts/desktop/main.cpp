@@ -41,13 +41,15 @@ struct CommandLine {
     int Scale = 0;
     OnlineOptions Online;
     bool InputDelayGiven = false;
+    bool LobbyGiven = false;
     int Synctest = 0;
 };
 
 constexpr const char* Usage =
     "usage: korrivanround [--headless] [--script FILE] [--record FILE] [--seed N]\n"
     "                     [--scores FILE] [--out DIR] [--demo] [--frames N] [--scale N]\n"
-    "                     [--host PORT | --join HOST:PORT] [--input-delay N] [--synctest N]\n"
+    "                     [--host PORT | --join HOST:PORT | --join CODE] [--lobby H:P]\n"
+    "                     [--public-name NAME] [--input-delay N] [--synctest N]\n"
     "                     [--mute] [--installed]\n"
     "  --script FILE   play a recorded script (FILE may be - for standard input)\n"
     "  --out DIR       the folder a script's shot and state files go to (default: here)\n"
@@ -109,6 +111,18 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
             if (!value(v) || !ParseJoinAddress(v, cl.Online, error)) return false;
             if (cl.Online.Wanted) { error = "--host and --join: one of them, once"; return false; }
             cl.Online.Wanted = true;
+        } else if (a == "--lobby") {
+            if (!value(v) || !ParseLobbyTarget(v, cl.Online.Lobby, error)) {
+                error = "--lobby needs HOST:PORT (" + error + ")";
+                return false;
+            }
+            cl.LobbyGiven = true;
+        } else if (a == "--public-name") {
+            if (!value(v) || !ValidPublicName(v)) {
+                error = "--public-name needs a name of 1 to 24 characters, no control characters";
+                return false;
+            }
+            cl.Online.PublicName = v;
         } else if (a == "--input-delay") {
             if (!value(v) || !ParseWhole(v, cl.Online.InputDelay) || cl.Online.InputDelay > MaxInputDelay) {
                 error = "--input-delay needs a whole number of frames from 0 to 8";
@@ -134,6 +148,21 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
     }
     if (cl.InputDelayGiven && !(cl.Online.Wanted && cl.Online.Host)) {
         error = "--input-delay is set by the host (with --host); the joiner plays with the host's";
+        return false;
+    }
+    if (cl.Online.Wanted && cl.Online.ByCode && !cl.LobbyGiven) {
+        // A code is looked up at the lobby of the settings file when none is given.
+        std::string message;
+        const Settings saved = LoadSettings(SettingsPath(), message);
+        if (!saved.Lobby.empty()) ParseLobbyTarget(saved.Lobby, cl.Online.Lobby, message);
+    }
+    if (!CheckLobbyWanted(cl.Online, error)) return false;
+    if (cl.LobbyGiven && !(cl.Online.Wanted && (cl.Online.Host || cl.Online.ByCode))) {
+        error = "--lobby goes with --host (to get a code) or --join CODE";
+        return false;
+    }
+    if (!cl.Online.PublicName.empty() && !(cl.Online.Host && cl.LobbyGiven)) {
+        error = "--public-name lists a game hosted with --host and --lobby";
         return false;
     }
     if (cl.Installed && !cl.ScoresGiven) {

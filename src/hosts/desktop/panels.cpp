@@ -142,6 +142,41 @@ void KeysDialog::Draw() {
     }
 }
 
+namespace {
+
+// The lobby's public games, to join with a click: asked again with the button.
+void DrawPublicGames(OnlineDialog& d, const LobbyTarget& lobby) {
+    if (ImGui::Button("Public games")) {
+        std::string error;
+        d.GamesMessage.clear();
+        if (!ListLobbyGames(lobby, d.Games, 1500, error)) d.GamesMessage = error;
+        else if (d.Games.empty()) d.GamesMessage = "no public games wait now";
+    }
+    if (!d.GamesMessage.empty()) ImGui::TextWrapped("%s", d.GamesMessage.c_str());
+    if (d.Games.empty()) return;
+    if (ImGui::BeginListBox("##games", ImVec2(-1, 5 * ImGui::GetTextLineHeightWithSpacing()))) {
+        for (const ListedGame& game : d.Games) {
+            const std::string code = game.Code.Text();
+            const std::string label = code + "  " + game.Name;
+            if (ImGui::Selectable(label.c_str(), code == d.Code)) std::snprintf(d.Code, sizeof d.Code, "%s", code.c_str());
+        }
+        ImGui::EndListBox();
+    }
+}
+
+// A session starting: how far it got, the host's code to read out or copy, and a way to give up.
+void DrawOnlineStatus(OnlineStatus& status) {
+    if (!status.Code.empty()) {
+        ImGui::Text("connect code: %s", status.Code.c_str());
+        ImGui::SameLine();
+        if (ImGui::Button("Copy")) SDL_SetClipboardText(status.Code.c_str());
+    }
+    ImGui::TextWrapped("%s", status.Phase.c_str());
+    if (ImGui::Button("Cancel")) status.Cancel = true;
+}
+
+}  // namespace
+
 void OnlineDialog::Draw() {
     CentreNextWindow();
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
@@ -152,41 +187,72 @@ void OnlineDialog::Draw() {
         return;
     }
     if (Status) {
-        ImGui::TextUnformatted(Status->Phase.c_str());
-        if (ImGui::Button("Cancel")) Status->Cancel = true;
+        DrawOnlineStatus(*Status);
         ImGui::End();
         return;
     }
     // The entry has the keyboard once the dialog shows, its text chosen, and Enter in it starts.
     const bool appearing = ImGui::IsWindowAppearing();
-    if (ImGui::RadioButton("Host", !Join)) Join = false;
+    int way = static_cast<int>(Chosen);
+    ImGui::RadioButton("Host", &way, static_cast<int>(Way::Host));
     ImGui::SameLine();
-    if (ImGui::RadioButton("Join", Join)) Join = true;
+    ImGui::RadioButton("Join", &way, static_cast<int>(Way::JoinAddress));
+    ImGui::SameLine();
+    ImGui::RadioButton("Join with a code", &way, static_cast<int>(Way::JoinCode));
+    Chosen = static_cast<Way>(way);
     if (appearing) ImGui::SetKeyboardFocusHere();
-    if (Join) {
+    if (Chosen == Way::JoinAddress) {
         ImGui::InputText("HOST:PORT", Address, sizeof Address, ImGuiInputTextFlags_AutoSelectAll);
+    } else if (Chosen == Way::JoinCode) {
+        ImGui::InputText("code", Code, sizeof Code, ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CharsUppercase);
     } else {
         ImGui::InputInt("UDP port", &Port, 1, 100, ImGuiInputTextFlags_AutoSelectAll);
     }
     const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
-    if (!Join) ImGui::SliderInt("input delay", &InputDelay, 0, MaxInputDelay);
+    if (Chosen == Way::Host) ImGui::SliderInt("input delay", &InputDelay, 0, MaxInputDelay);
+    if (Chosen != Way::JoinAddress) ImGui::InputText("lobby HOST:PORT", Lobby, sizeof Lobby);
+    LobbyTarget lobby;
+    std::string lobbyError;
+    const bool lobbyGiven = Lobby[0] != '\0';
+    const bool lobbyValid = lobbyGiven && ParseLobbyTarget(Lobby, lobby, lobbyError);
+    if (Chosen == Way::Host && lobbyGiven) {
+        ImGui::Checkbox("get a connect code from the lobby", &ByCode);
+        if (ByCode) ImGui::InputText("public name (optional)", PublicName, sizeof PublicName);
+    }
+    if (Chosen == Way::JoinCode && lobbyValid) DrawPublicGames(*this, lobby);
     if (!Message.empty()) ImGui::TextWrapped("%s", Message.c_str());
     if (ImGui::Button("Start") || entered) {
         Asked = OnlineOptions{};
         Asked.Wanted = true;
-        Asked.Host = !Join;
+        Asked.Host = Chosen == Way::Host;
         Message.clear();
-        if (Join) {
-            Started = ParseJoinAddress(Address, Asked, Message);
+        const bool throughLobby = Chosen == Way::JoinCode || (Chosen == Way::Host && lobbyGiven && ByCode);
+        if (throughLobby && !lobbyValid) {
+            Message = lobbyGiven ? lobbyError : "a code needs a lobby: its HOST:PORT";
+        } else if (Chosen == Way::JoinAddress) {
+            Started = ParseJoinAddress(Address, Asked, Message) && !Asked.ByCode;
+            if (Asked.ByCode) Message = "that is a code: join with a code";
             // The parser speaks of the command line's option.
             if (Message.rfind("--join ", 0) == 0) Message = "the address " + Message.substr(7);
+        } else if (Chosen == Way::JoinCode) {
+            Asked.ByCode = ParseConnectCode(Code, Asked.Code);
+            Asked.Lobby = lobby;
+            Started = Asked.ByCode;
+            if (!Started) Message = "a code is 8 letters and digits";
         } else if (Port < 0 || Port > 65535 || InputDelay < 0 || InputDelay > MaxInputDelay) {
             Message = "the port is a number from 0 to 65535, the input delay 0 to 8 frames";
+        } else if (ByCode && lobbyGiven && PublicName[0] && !ValidPublicName(PublicName)) {
+            Message = "a public name is 1 to 24 characters, no control characters";
         } else {
             Asked.Port = static_cast<uint16_t>(Port);
             Asked.InputDelay = static_cast<uint8_t>(InputDelay);
+            if (throughLobby) {
+                Asked.Lobby = lobby;
+                Asked.PublicName = PublicName;
+            }
             Started = true;
         }
+        if (Started && throughLobby) LobbyChanged = true;
     }
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) open = false;

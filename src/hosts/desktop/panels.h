@@ -39,10 +39,18 @@ struct KeysDialog : HostPanel {
 // Hosts on a port or joins an address; while a session starts, shows how far it got and
 // can cancel it.
 struct OnlineDialog : HostPanel {
-    bool Join = false;
+    enum class Way : int { Host, JoinAddress, JoinCode };
+    Way Chosen = Way::Host;
     int Port = 7777;
     char Address[256] = "";
     int InputDelay = 2;
+    char Lobby[256] = "";         // HOST:PORT; kept in the settings file once a session starts with it
+    bool LobbyChanged = false;    // the window saves Lobby in the settings
+    bool ByCode = true;           // a host through the lobby gets a connect code
+    char PublicName[100] = "";    // a host listed among the lobby's public games under it
+    char Code[32] = "";
+    std::vector<ListedGame> Games;  // the lobby's public games, as last asked
+    std::string GamesMessage;
     std::string Message;            // a bad entry, or how the last attempt ended
     OnlineStatus* Status = nullptr;  // while a session starts from here
     bool Started = false;           // Start with good entries: the game gives way

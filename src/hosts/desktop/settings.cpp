@@ -2,6 +2,7 @@
 
 #include <SDL_keyboard.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,7 @@
 
 #include "game/platform/files.h"
 #include "game/platform/platform.h"
+#include "hosts/net/rendezvous.h"
 #include "scores/high_scores.h"
 
 namespace {
@@ -40,6 +42,20 @@ bool ParseKeys(std::string_view v, std::vector<SDL_Keycode>& out) {
     return !out.empty();
 }
 
+// HOST:PORT, of printable characters without spaces; an empty value is no lobby.
+bool ParseLobbySetting(std::string_view value, std::string& out) {
+    if (value.empty()) {
+        out.clear();
+        return true;
+    }
+    if (std::any_of(value.begin(), value.end(), [](char c) { return c <= ' ' || c == 127; })) return false;
+    LobbyTarget target;
+    std::string error;
+    if (!ParseLobbyTarget(std::string(value), target, error)) return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 const BindableKey* BindableKeys(size_t& count) {
@@ -50,6 +66,7 @@ const BindableKey* BindableKeys(size_t& count) {
 Settings ParseSettings(std::string_view text, std::string& message) {
     Settings s;
     auto keyLine = [&](std::string_view name, std::string_view value) {
+        if (name == "lobby") return ParseLobbySetting(value, s.Lobby);
         if (name.substr(0, 4) != "key.") return false;
         for (const BindableKey& b : Bindable) {
             if (name.substr(4) != b.Name) continue;
@@ -66,6 +83,7 @@ Settings ParseSettings(std::string_view text, std::string& message) {
 
 std::string FormatSettings(const Settings& s) {
     std::string out = FormatPlayerSettings(s);
+    if (!s.Lobby.empty()) out += "lobby = " + s.Lobby + "\n";
     for (const BindableKey& b : Bindable) {
         const auto& keys = s.Keys.Keys[b.Vk];
         if (keys.empty()) continue;

@@ -10,6 +10,7 @@
 
 // What every host keeps, and the window's key bindings.
 struct Settings : PlayerSettings {
+    std::string Lobby;  // HOST:PORT of the lobby that gives and looks up connect codes; empty: none
     KeyBindings Keys;
 };
 

@@ -218,6 +218,7 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     }
     Bindings = Saved.Keys;
     Muted = options.Mute;
+    std::snprintf(OnlinePanel.Lobby, sizeof OnlinePanel.Lobby, "%s", Saved.Lobby.c_str());
     Bar.AddHostItem(&KeysItem);
     Bar.AddHostItem(&HelpItem);
     Bar.AddHostItem(&OnlineItem);
@@ -290,6 +291,10 @@ void SdlWindow::ActOnHostItems() {
     if (std::exchange(OnlineItem.Clicked, false) && !OnlineAsked && MenusHoldGame && !OnlinePanel.Status) {
         OnlinePanel.Message.clear();
         OnlinePanel.Shown = true;
+    }
+    if (std::exchange(OnlinePanel.LobbyChanged, false) && Saved.Lobby != OnlinePanel.Lobby) {
+        Saved.Lobby = OnlinePanel.Lobby;
+        KeepSettings();
     }
     if (std::exchange(OnlinePanel.Started, false) && !OnlineAsked) {
         // The running game ends at its next wait, as a close would end it; then the session

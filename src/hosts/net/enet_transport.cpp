@@ -8,6 +8,7 @@
 #include <deque>
 #include <random>
 
+#include "hosts/net/rendezvous.h"
 #include "online/packets.h"
 
 namespace {
@@ -44,6 +45,8 @@ struct EnetTransport : Transport {
     std::vector<Datagram> Inbox;
     std::vector<uint8_t> Scratch = std::vector<uint8_t>(LargestDatagram);
     std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    std::unique_ptr<Rendezvous> Meeting;  // a session found through a lobby by its code
+    bool Dialled = false;                 // the joiner's connection to the path found is out
 
     ~EnetTransport() override {
         if (Peer && State == LinkStatus::Connected) {
@@ -56,6 +59,8 @@ struct EnetTransport : Transport {
                 if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
             }
         }
+        if (Meeting) LeaveLobby(*Meeting);
+        Meeting.reset();
         if (Host) enet_host_destroy(Host);
         enet_deinitialize();
     }
@@ -142,6 +147,7 @@ struct EnetTransport : Transport {
         Joined = true;
         State = LinkStatus::Connected;
         enet_peer_timeout(Peer, 0, SilenceMs, SilenceMs);
+        if (Meeting) MeetingConnected(peer->address);
     }
 
     Waiting* FindWaiting(ENetPeer* peer) {
@@ -179,7 +185,37 @@ struct EnetTransport : Transport {
         }
     }
 
+    // The lobby's steps, the probes and the relay go on beside ENet's own service.
+    void StepMeeting() {
+        Rendezvous& r = *Meeting;
+        StepRendezvous(r, RendezvousClockMs());
+        if (r.Stage == RendezvousStage::Failed && State != LinkStatus::Closed) {
+            State = LinkStatus::Closed;
+            Why = r.Problem;
+        }
+        if (!r.IsHost && r.Stage == RendezvousStage::Found && !Dialled) {
+            Dialled = true;
+            ENetAddress to;
+            to.host = htonl(r.Peer.Ip);
+            to.port = r.Peer.Port;
+            if (!enet_host_connect(Host, &to, 2, 0)) {
+                State = LinkStatus::Closed;
+                Why = "cannot connect to " + FormatEndpoint(r.Peer);
+            }
+        }
+    }
+
+    void MeetingConnected(const ENetAddress& from) {
+        Meeting->ConnectedMs = RendezvousClockMs();
+        if (Meeting->IsHost) TakeHostConnection(*Meeting, UdpEndpoint{ntohl(from.host), from.port});
+    }
+
     void Receive(std::vector<Datagram>& out, uint32_t ms) override {
+        if (Meeting && State != LinkStatus::Closed) {
+            StepMeeting();
+            // Short waits while probing: the probes go out on time.
+            if (Meeting->Stage != RendezvousStage::Found) ms = std::min<uint32_t>(ms, ProbeEveryMs / 3);
+        }
         ENetEvent e;
         int got = Service(e, ms);
         while (got > 0) {
@@ -242,6 +278,11 @@ void BindDatagrams(ENetHost* host) {
 
 }  // namespace
 
+Rendezvous* MeetingOf(Transport& link) {
+    auto* t = dynamic_cast<EnetTransport*>(&link);
+    return t ? t->Meeting.get() : nullptr;
+}
+
 std::unique_ptr<Transport> HostOnEnet(uint16_t port, uint16_t& boundPort, std::string& error) {
     auto t = StartEnet(error);
     if (!t) return nullptr;
@@ -278,5 +319,36 @@ std::unique_ptr<Transport> JoinOnEnet(const std::string& host, uint16_t port, st
         error = "cannot reach " + host + ":" + std::to_string(port);
         return nullptr;
     }
+    return t;
+}
+
+std::unique_ptr<Transport> HostByCode(uint16_t port, const LobbyTarget& lobby, const std::string& publicName,
+                                      std::string& error) {
+    uint16_t bound = 0;
+    std::unique_ptr<Transport> link = HostOnEnet(port, bound, error);
+    if (!link) return nullptr;
+    auto& t = static_cast<EnetTransport&>(*link);
+    t.Meeting = std::make_unique<Rendezvous>();
+    if (!StartHostingByCode(*t.Meeting, t.Host, lobby, publicName, RendezvousClockMs(), error)) return nullptr;
+    AttachRendezvous(*t.Meeting);
+    return link;
+}
+
+std::unique_ptr<Transport> JoinByCode(const LobbyTarget& lobby, const ConnectCode& code, std::string& error) {
+    auto t = StartEnet(error);
+    if (!t) return nullptr;
+    // Bound at once: the lobby is told the port its local addresses are reached on.
+    ENetAddress any;
+    any.host = ENET_HOST_ANY;
+    any.port = 0;
+    t->Host = enet_host_create(&any, 1, 2, 0, 0);
+    if (!t->Host) {
+        error = "cannot open a UDP socket";
+        return nullptr;
+    }
+    BindDatagrams(t->Host);
+    t->Meeting = std::make_unique<Rendezvous>();
+    if (!StartJoiningByCode(*t->Meeting, t->Host, lobby, code, RendezvousClockMs(), error)) return nullptr;
+    AttachRendezvous(*t->Meeting);
     return t;
 }

@@ -1,22 +1,26 @@
 #include "hosts/net/online_options.h"
 
-#include <charconv>
-
 bool ParseJoinAddress(const std::string& text, OnlineOptions& o, std::string& error) {
-    const size_t colon = text.rfind(':');
-    unsigned port = 0;
-    if (colon == std::string::npos || colon == 0) {
-        error = "--join needs HOST:PORT";
+    if (text.find(':') == std::string::npos) {
+        o.ByCode = ParseConnectCode(text, o.Code);
+        if (!o.ByCode) error = "--join needs HOST:PORT or a connect code of 8 letters and digits";
+        return o.ByCode;
+    }
+    LobbyTarget at;
+    if (!ParseHostPort(text, at, error)) {
+        error = "--join needs HOST:PORT, " + error;
         return false;
     }
-    const char* first = text.c_str() + colon + 1;
-    const char* last = text.c_str() + text.size();
-    auto [end, ec] = std::from_chars(first, last, port);
-    if (ec != std::errc() || end != last || port < 1 || port > 65535) {
-        error = "--join needs a port from 1 to 65535 after the colon";
+    o.Address = at.Host;
+    o.Port = at.Port;
+    o.ByCode = false;
+    return true;
+}
+
+bool CheckLobbyWanted(const OnlineOptions& o, std::string& error) {
+    if (o.ByCode && o.Lobby.Host.empty()) {
+        error = "joining by code needs a lobby: --lobby HOST:PORT, or lobby = HOST:PORT in the settings";
         return false;
     }
-    o.Address = text.substr(0, colon);
-    o.Port = static_cast<uint16_t>(port);
     return true;
 }

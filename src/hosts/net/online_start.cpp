@@ -1,5 +1,6 @@
 #include "hosts/net/online_start.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -8,6 +9,9 @@
 #include "hosts/net/enet_transport.h"
 
 namespace {
+
+volatile std::sig_atomic_t Interrupted = 0;
+void NoteInterrupt(int) { Interrupted = 1; }
 
 constexpr uint32_t HostWaitMs = 10 * 60 * 1000;  // the window's dialog or a close ends it sooner
 constexpr uint32_t JoinWaitMs = 15 * 1000;
@@ -41,6 +45,31 @@ void PrintSessionFigures(const OnlinePlay& op, const Form1& w) {
 
 }  // namespace
 
+namespace {
+
+std::unique_ptr<Transport> OpenLink(const OnlineOptions& o, uint16_t& bound, std::string& error) {
+    if (o.Host && !o.Lobby.Host.empty()) return HostByCode(o.Port, o.Lobby, o.PublicName, error);
+    if (!o.Host && o.ByCode) return JoinByCode(o.Lobby, o.Code, error);
+    return o.Host ? HostOnEnet(o.Port, bound, error) : JoinOnEnet(o.Address, o.Port, error);
+}
+
+// What the lobby's side has come to since last asked, on the terminal and in the dialog.
+void TellMeeting(Transport& link, OnlineStatus* status) {
+    Rendezvous* r = MeetingOf(link);
+    if (!r || !r->PhaseChanged) return;
+    r->PhaseChanged = false;
+    if (r->IsHost && r->Stage == RendezvousStage::Waiting && !r->CodeTold) {
+        r->CodeTold = true;
+        std::fprintf(stderr, "korrivanround: code %s\n", r->Code.Text().c_str());
+        if (status) status->Code = r->Code.Text();
+    }
+    std::fprintf(stderr, "korrivanround: %s\n", r->Phase.c_str());
+    std::fflush(stderr);
+    if (status) status->Phase = r->Phase;
+}
+
+}  // namespace
+
 int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOptions& start, bool headless) {
     std::string error;
     uint16_t bound = o.Port;
@@ -53,30 +82,45 @@ int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOp
         }
         return 1;
     };
-    std::unique_ptr<Transport> link = o.Host ? HostOnEnet(o.Port, bound, error) : JoinOnEnet(o.Address, o.Port, error);
+    std::unique_ptr<Transport> link = OpenLink(o, bound, error);
     if (!link) return fail(error);
-    char phase[320];
-    if (o.Host) std::snprintf(phase, sizeof phase, "waiting for a player on UDP port %u", bound);
-    else std::snprintf(phase, sizeof phase, "connecting to %s:%u", o.Address.c_str(), o.Port);
-    std::fprintf(stderr, "korrivanround: %s\n", phase);
-    std::fflush(stderr);
-    if (status) status->Phase = phase;
+    if (!MeetingOf(*link)) {
+        char phase[320];
+        if (o.Host) std::snprintf(phase, sizeof phase, "waiting for a player on UDP port %u", bound);
+        else std::snprintf(phase, sizeof phase, "connecting to %s:%u", o.Address.c_str(), o.Port);
+        std::fprintf(stderr, "korrivanround: %s\n", phase);
+        std::fflush(stderr);
+        if (status) status->Phase = phase;
+    }
     OnlinePlay op;
     op.QuitAtEnd = headless;
     op.GameEndsWithSession = status != nullptr;
     // Closing the window while it waits gives up, and so does the dialog's Cancel.
     bool quit = false;
-    auto cancelled = [&w, status, &quit] {
+    Transport& l = *link;
+    auto cancelled = [&w, status, &quit, &l] {
+        TellMeeting(l, status);
         if (status && status->Refresh) status->Refresh();
         if (status && status->Cancel) return true;
+        if (Interrupted) return true;
         std::vector<InputEvent> events;
         if (w.Host.Os) w.Host.Os->PollEvents(events);
         for (const InputEvent& e : events)
             if (e.Type == InputEvent::Kind::Close || (e.Type == InputEvent::Kind::Menu && e.Item == MenuItem::End)) quit = true;
         return quit;
     };
+    // Ctrl+C or a TERM while it waits gives the wait up as Cancel does: a lobby's code goes at once.
+    Interrupted = 0;
+    auto* wasInt = std::signal(SIGINT, NoteInterrupt);
+    auto* wasTerm = std::signal(SIGTERM, NoteInterrupt);
     const Screen first = StartOnlineGame(g, w, op, *link, o.Host, o.InputDelay, start, cancelled,
                                          o.Host ? HostWaitMs : JoinWaitMs, error);
+    std::signal(SIGINT, wasInt);
+    std::signal(SIGTERM, wasTerm);
+    if (first == Screen::Quit && Interrupted) {
+        link.reset();
+        return fail("interrupted while waiting; the wait is given up");
+    }
     if (first == Screen::Quit) {
         if (error != "cancelled") return fail(error);
         if (status) {
@@ -85,6 +129,10 @@ int PlayOnlineGame(GameState& g, Form1& w, const OnlineOptions& o, const StartOp
         }
         return 0;
     }
+    TellMeeting(*link, status);
+    if (const Rendezvous* r = MeetingOf(*link))
+        std::fprintf(stderr, "korrivanround: path %s, connected %u ms after asking the lobby\n", DescribePath(r->Path),
+                     r->ConnectedMs - r->StartedMs);
     std::fprintf(stderr, "korrivanround: connected; the input delay is %u frames\n", op.Link.InputDelay);
     if (status) {
         status->Phase = "connected";

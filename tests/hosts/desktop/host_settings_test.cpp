@@ -21,6 +21,7 @@ void ExpectSame(const Settings& a, const Settings& b) {
     EXPECT_EQ(a.Fullscreen, b.Fullscreen);
     EXPECT_EQ(a.Volume, b.Volume);
     EXPECT_EQ(a.Lang, b.Lang);
+    EXPECT_EQ(a.Lobby, b.Lobby);
     for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(a.Keys.Keys[vk], b.Keys.Keys[vk]) << "key code " << vk;
 }
 
@@ -32,6 +33,7 @@ TEST(HostSettings, WrittenSettingsReadBackTheSame) {
     s.Fullscreen = true;
     s.Volume = 25;
     s.Lang = Language::English;
+    s.Lobby = "lobby.example.org:7700";
     s.Keys.Keys[Vk::Z] = {SDLK_y, SDLK_KP_4};
     s.Keys.Keys[Vk::Space] = {SDLK_RETURN};
     s.Keys.Keys[Vk::Oem102] = {SDLK_QUOTE};
@@ -65,6 +67,11 @@ TEST(HostSettings, DamagedEntriesKeepTheirDefaultsWithOneMessage) {
         {"volume = 5\nlanguage = fr\n",
          "line 1: 'volume' cannot be used; line 2: 'language' cannot be used; the defaults are used there"},
         {"wall off\n", "line 1: no '='; the defaults are used there"},
+        {"lobby = 203.0.113.1:7700\nlobby =\n", ""},
+        {"lobby = nowhere\n", "line 1: 'lobby' cannot be used; the defaults are used there"},
+        {"lobby = host:0\nlobby = host:70000\n",
+         "line 1: 'lobby' cannot be used; line 2: 'lobby' cannot be used; the defaults are used there"},
+        {"lobby = a b:7700\n", "line 1: 'lobby' cannot be used; the defaults are used there"},
         {"key.p1.left = NoSuchKey\n", "line 1: 'key.p1.left' cannot be used; the defaults are used there"},
         {"key.p3.left = Z\n", "line 1: 'key.p3.left' cannot be used; the defaults are used there"},
         {"key.p1.left = Y,,\n", "line 1: 'key.p1.left' cannot be used; the defaults are used there"},
@@ -79,6 +86,7 @@ TEST(HostSettings, DamagedEntriesKeepTheirDefaultsWithOneMessage) {
         // What was damaged is as it would be without the file.
         EXPECT_TRUE(s.Shadow && s.Wall && s.Volume == FullVolume && s.Lang == Language::Japanese);
         EXPECT_TRUE(s.Keys.Keys[Vk::Z].empty());
+        EXPECT_EQ(s.Lobby, "");
     }
     // A bad line costs only itself.
     std::string message;
