@@ -290,11 +290,17 @@ namespace {
 
 // A process holds a session or two at most: a few rows suffice.
 constexpr size_t MostAttached = 8;
-std::pair<_ENetHost*, Rendezvous*> Attached[MostAttached];
+struct AttachedHost {
+    _ENetHost* Host = nullptr;
+    Rendezvous* Meeting = nullptr;
+    ENetInterceptCallback Before = nullptr;  // the transport's own checks, which still see all ENet reads
+};
+AttachedHost Attached[MostAttached];
 
-int ENET_CALLBACK InterceptDatagram(ENetHost* host, ENetEvent* /*event*/) {
-    for (auto& [h, r] : Attached) {
-        if (h != host) continue;
+int ENET_CALLBACK InterceptDatagram(ENetHost* host, ENetEvent* event) {
+    for (AttachedHost& row : Attached) {
+        if (row.Host != host) continue;
+        Rendezvous* r = row.Meeting;
         UdpEndpoint from{ntohl(host->receivedAddress.host), host->receivedAddress.port};
         uint8_t* bytes = host->receivedData;
         size_t size = host->receivedDataLength;
@@ -305,7 +311,7 @@ int ENET_CALLBACK InterceptDatagram(ENetHost* host, ENetEvent* /*event*/) {
         host->receivedDataLength = size;
         host->receivedAddress.host = htonl(from.Ip);
         host->receivedAddress.port = from.Port;
-        return 0;
+        return row.Before ? row.Before(host, event) : 0;
     }
     return 0;
 }
@@ -319,19 +325,19 @@ uint32_t RendezvousClockMs() {
 }
 
 void AttachRendezvous(Rendezvous& r) {
-    for (auto& row : Attached)
-        if (!row.first) {
-            row = {r.Host, &r};
+    for (AttachedHost& row : Attached)
+        if (!row.Host) {
+            row = {r.Host, &r, r.Host->intercept};
             r.Host->intercept = InterceptDatagram;
             return;
         }
 }
 
 void DetachRendezvous(Rendezvous& r) {
-    for (auto& row : Attached)
-        if (row.second == &r) {
-            if (row.first) row.first->intercept = nullptr;
-            row = {nullptr, nullptr};
+    for (AttachedHost& row : Attached)
+        if (row.Meeting == &r) {
+            if (row.Host) row.Host->intercept = row.Before;
+            row = AttachedHost{};
         }
 }
 
@@ -433,7 +439,13 @@ int TakeRendezvousDatagram(Rendezvous& r, UdpEndpoint& from, uint8_t*& bytes, si
     }
     if (from == r.Lobby) {
         LobbyMessage m;
-        if (DecodeLobbyMessage(bytes, size, m) == LobbyDecode::Ok) TakeLobbyMessage(r, m, nowMs);
+        const LobbyDecode decoded = DecodeLobbyMessage(bytes, size, m);
+        if (decoded == LobbyDecode::Ok) TakeLobbyMessage(r, m, nowMs);
+        // A lobby of another version answers in its own: it is told rather than waited out.
+        else if (decoded == LobbyDecode::OtherVersion && m.Request != 0 && m.Request == r.Ask.Request &&
+                 (r.Stage == RendezvousStage::Asking || r.Stage == RendezvousStage::Waiting))
+            Fail(r, "the lobby speaks another version of the game's protocol (" + std::to_string(m.Version) +
+                        ", this game " + std::to_string(LobbyProtocolVersion) + ")");
         return 1;
     }
     ProbeMessage p;

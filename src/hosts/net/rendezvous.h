@@ -126,7 +126,8 @@ void TakeHostConnection(Rendezvous& r, UdpEndpoint peer);
 // The clock every step of a rendezvous reads: milliseconds of a steady clock.
 uint32_t RendezvousClockMs();
 // Routes the ENet host's datagrams through TakeRendezvousDatagram (ENet's intercept has no
-// argument of its own: a small table finds the rendezvous of a host), until detached.
+// argument of its own: a small table finds the rendezvous of a host), until detached. What is
+// left for ENet, relayed datagrams unwrapped, then goes through the intercept the host had.
 void AttachRendezvous(Rendezvous& r);
 void DetachRendezvous(Rendezvous& r);
 

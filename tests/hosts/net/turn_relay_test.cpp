@@ -100,13 +100,18 @@ protected:
         ENetAddress a{htonl(Loopback), 0};
         Host = enet_host_create(&a, 1, 2, 0, 0);
         ASSERT_NE(Host, nullptr);
+        StartWith(Password);
+    }
+    // A fresh relay with the lobby's credentials for the stand-in server.
+    void StartWith(const std::string& password) {
+        StopTurnRelay(Relay);
         Relay = StartTurnRelay(Host, Peer, 0);
         LobbyMessage credentials;
         credentials.Kind = LobbyKind::RelayCredentials;
         credentials.RelayHost = "127.0.0.1";
         credentials.RelayPort = Server.Port;
         credentials.RelayUser = User;
-        credentials.RelayPassword = Password;
+        credentials.RelayPassword = password;
         TakeRelayCredentials(*Relay, credentials, 0);
     }
     void TearDown() override {
@@ -183,15 +188,7 @@ TEST_F(TurnRelayTest, ARefusalOrAnAnswerWithoutANonceIsOneReason) {
     mem_deref(first);
     EXPECT_NE(RelayProblem(*Relay).find("without a realm or nonce"), std::string::npos) << RelayProblem(*Relay);
 
-    StopTurnRelay(Relay);
-    Relay = StartTurnRelay(Host, Peer, 0);
-    LobbyMessage credentials;
-    credentials.Kind = LobbyKind::RelayCredentials;
-    credentials.RelayHost = "127.0.0.1";
-    credentials.RelayPort = Server.Port;
-    credentials.RelayUser = User;
-    credentials.RelayPassword = "not the password";
-    TakeRelayCredentials(*Relay, credentials, 0);
+    StartWith("not the password");
     stun_msg* again = Server.Next();
     ASSERT_NE(again, nullptr);
     Give(AnswerTo(again, STUN_CLASS_ERROR_RESP, nullptr, 401));
