@@ -93,7 +93,7 @@ void SaveMatchSnapshot(MatchSnapshot& s, const GameState& g, const MatchLocals& 
 }
 
 void RestoreMatchSnapshot(const MatchSnapshot& s, GameState& g, MatchLocals& m, Keyboard& keys) {
-    g = s.State;
+    CopyGameCourse(s.State, g);
     m = s.Locals;
     keys = s.Keys;
 }

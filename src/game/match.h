@@ -62,4 +62,5 @@ void AgeDrawnEffects(GameState& g);
 bool MatchGoesOn(const GameState& g);
 
 void SaveMatchSnapshot(MatchSnapshot& s, const GameState& g, const MatchLocals& m, const Keyboard& keys);
+// The host's clock reading stays as it is: it is no part of the match.
 void RestoreMatchSnapshot(const MatchSnapshot& s, GameState& g, MatchLocals& m, Keyboard& keys);

@@ -107,10 +107,7 @@ void StallUntil(Form1& w, OnlinePlay& op, std::vector<InputEvent>& own, Done don
 }
 
 void RestoreFrame(const PredictedFrame& f, GameState& g, Form1& w, MatchLocals& m) {
-    // The clock reading stays: it is no part of the course, and each side's is its own.
-    const uint32_t tick = g.LastTick;
     RestoreMatchSnapshot(f.Match, g, m, w.Keys);
-    g.LastTick = tick;
     w.Host.Menu = f.Menu;
     w.Host.WaitCount = f.Wait - 1;
 }
@@ -174,7 +171,7 @@ void WriteDesyncFiles(const GameState& g, Form1& w, OnlinePlay& op) {
         why = "the state of that wait is no longer kept";
     } else {
         // The dump shows the wait as it was then, not what the game has reached since.
-        dumped->LastTick = 0;
+        ClearHostClock(*dumped);
         const uint32_t reached = w.Host.WaitCount;
         const Screen screen = w.Host.Running;
         const bool gotitle = w.Host.Menu.GotitleEnabled;
@@ -224,7 +221,7 @@ void FinishSession(GameState& g, Form1& w, OnlinePlay& op) {
 
 bool WriteSessionStateJson(const GameState& g, const Form1& w, const std::string& relative, std::string& why) {
     auto clockless = std::make_unique<GameState>(g);
-    clockless->LastTick = 0;
+    ClearHostClock(*clockless);
     return WriteStateJson(*clockless, w, w.Host.OutFolder, relative, why);
 }
 

@@ -52,7 +52,9 @@ void KeepSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, co
 
 bool CheckSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, Form1& w) {
     if (t.Frames.size() < t.Depth) return true;
-    auto again = std::make_unique<GameState>(t.Frames.front().Before.State);
+    // The re-run keeps this side's clock reading, which is no part of the step.
+    auto again = std::make_unique<GameState>(g);
+    CopyGameCourse(t.Frames.front().Before.State, *again);
     MatchLocals locals = t.Frames.front().Before.Locals;
     for (size_t i = 0; i < t.Frames.size(); ++i) {
         // Between two steps a frame's events change nothing in the state but the drawing switches.
@@ -61,8 +63,6 @@ bool CheckSynctestFrame(Synctest& t, const GameState& g, const MatchLocals& m, F
     }
     t.Frames.pop_front();
     ++t.Checked;
-    // The clock reading is no part of the step.
-    again->LastTick = g.LastTick;
     if (EncodeGameState(*again) == EncodeGameState(g) && SameLocals(locals, m)) return true;
     const std::string first = DumpStateJson(g, w), second = DumpStateJson(*again, w);
     std::vector<std::string> fields;

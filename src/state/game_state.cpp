@@ -12,3 +12,11 @@ void SetDefaultGameState(GameState& g) {
     g.Players[1].ComStrength = 2;
     g.DrawSettings = AllDrawSettings;
 }
+
+void CopyGameCourse(const GameState& from, GameState& to) {
+    const uint32_t reading = to.LastTick;
+    to = from;
+    to.LastTick = reading;
+}
+
+void ClearHostClock(GameState& g) { g.LastTick = 0; }

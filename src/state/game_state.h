@@ -65,6 +65,12 @@ constexpr uint8_t PlayManVsMan = 1;
 // Start-up defaults of the fields and of both fighters' computer settings.
 void SetDefaultGameState(GameState& g);
 
+// LastTick is the host's clock reading, the one field that is no part of the game's course:
+// each side of a session and every re-run of a frame reads its own. These two are where that
+// is known; restores, re-runs and dumps shared between sides go through them.
+void CopyGameCourse(const GameState& from, GameState& to);  // everything but the clock
+void ClearHostClock(GameState& g);
+
 // True when fighter p is driven by the computer this match.
 inline bool IsComDriven(const GameState& g, int p) {
     return (p == 1 && g.PlayMode == PlayManVsCom) || (p == 0 && g.ComDrivesBoth != 0);

@@ -123,6 +123,23 @@ TEST(MatchSnapshot, KeepsATapThatWasNotReadYet) {
     EXPECT_EQ(ReadFighterKeys(match.Live->Keys).Bits, first.Bits);
 }
 
+// Each side of a session keeps its own clock reading through a rollback.
+TEST(MatchSnapshot, RestoreKeepsTheHostsClockReading) {
+    SteppedMatch match;
+    SetRunningMatch(match.Live->State, 0, 1);
+    match.Live->State.LastTick = 1000;
+    auto saved = ZeroedSnapshot();
+    match.Save(*saved);
+    match.Step({{Vk::C, true}});
+    match.Live->State.LastTick = 1017;
+    match.Restore(*saved);
+    EXPECT_EQ(match.Live->State.LastTick, 1017u);
+    match.Live->State.LastTick = 1000;
+    auto back = ZeroedSnapshot();
+    match.Save(*back);
+    EXPECT_TRUE(SameBytes(*back, *saved)) << "everything else is the snapshot's";
+}
+
 TEST(MatchSnapshot, FighterKeysHoldThreeBitsPerFighter) {
     FighterKeys k;
     k = WithFighterKeys(k, 1, FighterLeft | FighterThird);
