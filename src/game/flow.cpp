@@ -31,7 +31,14 @@ Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
     SetDefaultGameState(g);
     ShowDrawSettings(g, w.Host.Menu);
     g.OnlineSession = options.Online ? 1 : 0;
-    LoadHighScores(g.HighScores, w.Host.Scores);
+    if (options.Scores) {
+        g.HighScores = *options.Scores;
+        w.Host.Scores.OnDisk = g.HighScores;
+        w.Host.Scores.LeftAlone = true;
+    } else {
+        LoadHighScores(g.HighScores, w.Host.Scores);
+    }
+    if (w.Host.Recorder) RecordStartScores(*w.Host.Recorder, g.HighScores);
     SaveScores(g, w);
     if (options.Demo) {
         g.ComDrivesBoth = 1;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "game/form.h"
+#include "state/high_score_table.h"
 
 struct GameState;
 
@@ -12,6 +13,8 @@ struct StartOptions {
     std::optional<uint64_t> Seed;  // none: seeded from the clock
     bool Demo = false;             // the computer plays both fighters, endless matches
     bool Online = false;           // a session with another copy: both fighters human, no score file
+    // A kept replay played back: the table it started with; no score file is read or written.
+    std::optional<HighScoreTable> Scores;
 };
 
 // The given seed, or one from the clock.

@@ -20,6 +20,7 @@ struct OnlinePlay;
 struct Synctest;
 struct Script;
 struct ScriptRecorder;
+struct Theatre;
 
 // Counters of the computer-against-computer demo.
 struct DemoStats {
@@ -44,10 +45,12 @@ struct HostSession {
     OnlinePlay* Online = nullptr;   // the session with another player's copy, while it lasts
     const OnlineHook* OnlineCalls = nullptr;  // what the waits call of it, set with Online
     Synctest* SyncCheck = nullptr;  // --synctest: every match frame also run again from a few back
+    Theatre* Viewing = nullptr;     // the replay theatre runs this game to show its waits
 
     uint32_t WaitCount = 0;         // waits made so far; scripts number them from 1
     uint32_t WaitLimit = 0;         // --frames with a script: the run ends after that wait (0: none)
     Screen Running = Screen::StartUp;
+    uint32_t MatchesEnded = 0;      // for a kept replay's account of its game
     bool GotitleRequested = false;  // the running screen must give way to the title
     bool GoingToTitle = false;      // the wipe to the title plays: further clicks wait
     bool PlaybackEnded = false;     // a headless script has run out of events

@@ -9,6 +9,7 @@
 #include "game/pacing.h"
 #include "game/round_end.h"
 #include "game/synctest.h"
+#include "game/theatre.h"
 #include "render/match_frame.h"
 #include "screens/text.h"
 #include "stages/stages.h"
@@ -42,10 +43,10 @@ bool PauseMatch(GameState& g, Form1& w) {
 // frame of a match is always drawn.
 bool MatchFrameNeeded(const GameState& g, const Form1& w) { return g.StartCountdown == 1 || NextWaitMayLook(w); }
 
-Screen RunMatchFrames(GameState& g, Form1& w) {
-    MatchLocals m;
+Screen RunMatchFrames(GameState& g, Form1& w, MatchLocals& m) {
     if (w.Host.SyncCheck) ClearSynctest(*w.Host.SyncCheck);
     for (;;) {
+        if (w.Host.Viewing) KeepTheatreSnapshot(*w.Host.Viewing, g, w, m);
         // Online, a frame may start over from an earlier one (see online_play.h).
         if (w.Host.OnlineCalls) w.Host.OnlineCalls->PrepareFrame(g, w, m);
         WaitFrame(g, w, FrameMilliseconds);
@@ -111,9 +112,14 @@ Screen RunMatch(GameState& g, Form1& w) {
     // end) and a request left from the last match are spent here.
     TakeKeyPress(w.Keys, Vk::Escape);
     w.Keys.PauseRequested = false;
-    Screen next = RunMatchFrames(g, w);
+    return ResumeMatch(g, w, MatchLocals{});
+}
+
+Screen ResumeMatch(GameState& g, Form1& w, MatchLocals m) {
+    Screen next = RunMatchFrames(g, w, m);
     w.Keys.MatchControls = false;
     if (next != Screen::Match) return next;
+    ++w.Host.MatchesEnded;
     if (g.ComDrivesBoth) {
         if (w.Host.Demo) {
             ++w.Host.Demo->Matches;

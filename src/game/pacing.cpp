@@ -9,6 +9,7 @@
 #include "game/platform/png.h"
 #include "game/script.h"
 #include "game/state_dump.h"
+#include "game/theatre.h"
 #include "screens/screens.h"
 
 namespace {
@@ -88,6 +89,7 @@ void ComposePendingFrame(Form1& w) {
 
 bool NextWaitMayLook(const Form1& w) {
     if (PicturesShown(w)) return true;
+    if (w.Host.Viewing && TheatreLooksAt(*w.Host.Viewing, w.Host.WaitCount + 1)) return true;
     if (w.Host.Playback == nullptr) return false;
     const auto& events = w.Host.Playback->Events;
     const uint32_t next = w.Host.WaitCount + 1;
@@ -158,6 +160,10 @@ void WaitFrame(GameState& g, Form1& w, int16_t ms) {
     }
     const uint32_t wanted = ms > 0 ? static_cast<uint32_t>(ms) : 0;
     HandlePendingEvents(g, w);
+    if (w.Host.Viewing) {
+        if (TheatreLooksAt(*w.Host.Viewing, w.Host.WaitCount)) ComposePendingFrame(w);
+        WatchTheatreWait(g, w);
+    }
     uint32_t now = w.Host.Os->ReadClock();
     // Unsigned difference: the wrap of the millisecond counter does not disturb it.
     // The way back to the title cuts a pause short; the screen gives way at once.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "game/platform/files.h"
+#include "scores/high_scores.h"
 
 namespace {
 
@@ -160,6 +162,24 @@ std::string ParseEvent(const std::vector<std::string_view>& words, InputEvent& e
     return "unknown event " + Quote(verb);
 }
 
+// "scores" and each category's three entries as stage and points, first place first.
+std::string ParseScoresLine(const std::vector<std::string_view>& words, Script& out) {
+    constexpr size_t Numbers = 2 * 4 * 3;
+    if (words.size() != 1 + Numbers) return "expected 'scores' and 24 numbers (stage and points of each entry)";
+    HighScoreTable t;
+    for (size_t i = 0; i < Numbers / 2; ++i) {
+        int stage = 0;
+        int32_t points = 0;
+        if (!ParseNumber(words[1 + 2 * i], stage) || !ParseNumber(words[2 + 2 * i], points) || stage < 0 ||
+            stage > MaxScoreStage || points < 0 || points > MaxScorePoints)
+            return "a score entry out of range: " + Quote(words[1 + 2 * i]) + " " + Quote(words[2 + 2 * i]);
+        t.HighScoreStages[i / 3][i % 3] = static_cast<int16_t>(stage);
+        t.HighScorePoints[i / 3][i % 3] = points;
+    }
+    out.Scores = t;
+    return {};
+}
+
 }  // namespace
 
 bool ParseScript(std::string_view text, Script& out, std::string& error) {
@@ -192,6 +212,22 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
                 return fail("'seed' needs a whole number from 0 to 18446744073709551615, not " + Quote(words[1]));
             if (!out.Events.empty() || out.Seed) return fail("'seed' must come first, once");
             out.Seed = seed;
+            continue;
+        }
+        if (words[0] == "scores") {
+            if (!out.Events.empty() || out.Scores) return fail("'scores' comes before the events, once");
+            if (std::string why = ParseScoresLine(words, out); !why.empty()) return fail(why);
+            continue;
+        }
+        if (words[0] == "length") {
+            if (out.Length || words.size() != 2 || !ParseNumber(words[1], out.Length) || out.Length == 0)
+                return fail("expected 'length N' (the last wait), once");
+            continue;
+        }
+        if (words[0] == "players" || words[0] == "result") {
+            std::string& text = words[0] == "players" ? out.Players : out.Result;
+            if (!text.empty() || words.size() < 2) return fail(Quote(words[0]) + " takes a text, once");
+            text = std::string(line.substr(static_cast<size_t>(words[1].data() - line.data())));
             continue;
         }
         if (words[0] == "online") {
@@ -228,6 +264,21 @@ bool LoadScript(const std::string& path, Script& out, std::string& error) {
         error = path + ", " + error;
         return false;
     }
+    return true;
+}
+
+bool LoadRecordingUpToDamage(const std::string& path, Script& out, std::string& damage, std::string& error) {
+    ReadLimits limits;
+    limits.MaxBytes = MaxScriptBytes;
+    limits.CutLonger = true;
+    std::string text, why;
+    damage.clear();
+    if (ReadWholeFile(path, limits, text, why) != ReadStatus::Read) {
+        error = "cannot read the recording '" + path + "' (" + why + ")";
+        return false;
+    }
+    if (!ParseScript(text, out, why)) damage = why;
+    else if (text.size() >= MaxScriptBytes) damage = "cut at " + std::to_string(MaxScriptBytes) + " bytes";
     return true;
 }
 
@@ -277,6 +328,11 @@ std::string FormatScriptEvent(const InputEvent& e) {
     return "close";
 }
 
+void OpenMemoryRecorder(ScriptRecorder& r) {
+    r.InMemory = true;
+    r.Text = "# KorrivanRound recording\n";
+}
+
 bool OpenRecorder(ScriptRecorder& r, const std::string& path, std::string& error) {
     r.Path = path;
     std::string why;
@@ -292,6 +348,17 @@ namespace {
 
 // The first failed write is told; the recording stops there, the game goes on.
 void WriteRecording(ScriptRecorder& r, const std::string& line) {
+    if (r.Also) WriteRecording(*r.Also, line);
+    if (r.InMemory) {
+        if (r.Full || r.Text.size() + line.size() <= MaxScriptBytes) {
+            if (!r.Full) r.Text += line;
+            return;
+        }
+        r.Full = true;
+        std::fprintf(stderr, "korrivanround: the game outgrew a replay's %zu bytes; its replay keeps it up to here\n",
+                     MaxScriptBytes);
+        return;
+    }
     std::string why;
     if (r.File.Handle < 0 || r.File.Failed || WriteOutput(r.File, line, why)) return;
     std::fprintf(stderr, "korrivanround: cannot write the recording '%s' (%s); it stops here\n", r.Path.c_str(),
@@ -300,8 +367,29 @@ void WriteRecording(ScriptRecorder& r, const std::string& line) {
 
 }  // namespace
 
+std::string ScriptLineText(const std::string& text) {
+    constexpr size_t Longest = 200;
+    std::string out;
+    for (char c : text.substr(0, Longest)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '#' ? ' ' : c;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out.empty() ? "-" : out;
+}
+
 void RecordSeed(ScriptRecorder& r, uint64_t seed, bool online) {
+    for (ScriptRecorder* k = &r; k; k = k->Also) k->Online = online;
     WriteRecording(r, "seed " + std::to_string(seed) + "\n" + (online ? "online\n" : ""));
+}
+
+void RecordStartScores(ScriptRecorder& r, const HighScoreTable& t) {
+    if (r.Also) RecordStartScores(*r.Also, t);
+    if (!r.InMemory) return;
+    std::string line = "scores";
+    for (int c = 0; c < 4; ++c)
+        for (int k = 0; k < 3; ++k)
+            line += " " + std::to_string(t.HighScoreStages[c][k]) + " " + std::to_string(t.HighScorePoints[c][k]);
+    ScriptRecorder* also = std::exchange(r.Also, nullptr);
+    WriteRecording(r, line + "\n");
+    r.Also = also;
 }
 
 void RecordEvent(ScriptRecorder& r, uint32_t wait, const InputEvent& e) {
@@ -309,6 +397,7 @@ void RecordEvent(ScriptRecorder& r, uint32_t wait, const InputEvent& e) {
     if (isKey && !KeyName(e.Key)) return;  // the game never reads it
     // Pictures and dumps are the replayer's business, not part of the game.
     if (e.Type == InputEvent::Kind::Shot || e.Type == InputEvent::Kind::State) return;
+    for (ScriptRecorder* k = &r; k; k = k->Also) k->LastWait = wait;
     WriteRecording(r, std::to_string(wait) + " " + FormatScriptEvent(e) + "\n");
     if (wait - r.LastCheckpoint < RecordingCheckpointWaits || r.File.Handle < 0 || r.File.Failed) return;
     r.LastCheckpoint = wait;

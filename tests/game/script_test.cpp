@@ -66,6 +66,15 @@ TEST(ScriptParse, BadLinesAreNamed) {
                          "not 'pics/'"},
         {"1 state a\x01.json", "line 1: 'state' needs a file name inside the output folder (no '..', not "
                                "absolute), not 'a?.json'"},
+        // A kept replay's own lines.
+        {"scores 1 2 3", "line 1: expected 'scores' and 24 numbers (stage and points of each entry)"},
+        {"scores 1 1000000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+         "line 1: a score entry out of range: '1' '1000000'"},
+        {"1 close\nscores 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+         "line 2: 'scores' comes before the events, once"},
+        {"players", "line 1: 'players' takes a text, once"},
+        {"result a\nresult b", "line 2: 'result' takes a text, once"},
+        {"length 0", "line 1: expected 'length N' (the last wait), once"},
         // A bad token is quoted short, however long it is.
         {"1 down zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz",
          "line 1: unknown key 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...'"},
@@ -107,3 +116,20 @@ TEST(ScriptLoad, MissingFileIsReported) {
 }
 
 }  // namespace
+
+TEST(ScriptParse, ReadsAKeptReplaysOwnLines) {
+    Script s;
+    std::string error;
+    ASSERT_TRUE(ParseScript("# KorrivanRound replay\nplayers Man vs Com\nresult last match: 1P won\nlength 12\nseed 5\n"
+                            "scores 3 100 2 90 1 80 0 0 0 0 0 0 0 0 0 0 0 0 5 70 4 60 0 0\n4 down z\n12 close\n",
+                            s, error))
+        << error;
+    EXPECT_EQ(s.Players, "Man vs Com");
+    EXPECT_EQ(s.Result, "last match: 1P won");
+    EXPECT_EQ(s.Length, 12u);
+    ASSERT_TRUE(s.Scores.has_value());
+    EXPECT_EQ(s.Scores->HighScoreStages[0][0], 3);
+    EXPECT_EQ(s.Scores->HighScorePoints[0][2], 80);
+    EXPECT_EQ(s.Scores->HighScoreStages[3][1], 4);
+    EXPECT_EQ(s.Events.size(), 2u);
+}

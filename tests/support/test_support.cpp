@@ -106,6 +106,7 @@ void HeadlessGame::Play(const std::string& scriptText, uint64_t seed) {
     StartOptions start;
     start.Seed = Events.Seed ? *Events.Seed : seed;
     start.Online = Events.Online;
+    start.Scores = Events.Scores;
     RunGame(*State, *Window, StartUp(*State, *Window, start));
 }
 

@@ -37,7 +37,8 @@ test("the menu bar has the desktop's captions, shortcuts and check marks; its cl
   assert.deepEqual(menus, [
     { caption: "ゲーム", items: [["タイトルへ戻る", "F7", false, true], ["オフ", "", false, false], ["25%", "", false, false],
       ["50%", "", false, false], ["75%", "", false, false], ["100%", "", true, false], ["日本語", "", true, false],
-      ["English", "", false, false], ["キー設定…", "", false, false], ["ヘルプ", "F1", false, false], ["記録を書き出す (hiscr.hsc)", "", false, false], ["記録を読み込む…", "", false, false], ["終了", "Ctrl+Q", false, false]] },
+      ["English", "", false, false], ["キー設定…", "", false, false], ["ヘルプ", "F1", false, false], ["記録を書き出す (hiscr.hsc)", "", false, false], ["記録を読み込む…", "", false, false],
+      ["リプレイを開く…", "", false, false], ["終了", "Ctrl+Q", false, false]] },
     { caption: "描画設定", items: [["残像", "", true, false], ["衝撃円", "", true, false], ["壁への衝撃", "", true, false]] },
   ]);
   await pause(300);
@@ -183,5 +184,41 @@ test("the game's sounds play through Web Audio once a key has woken them, as the
   assert.ok(Math.abs(seconds - 0.03) < 0.001, `a ${seconds} s sound`);
   // A square wave at volume 0.2 under the master volume, faded in and out.
   assert.ok(peak > 0.01 && peak <= 0.2 * 0.22 + 1e-6, `peak ${peak}`);
+  await page.close();
+});
+
+// A recording dropped on the page opens in the theatre, its strip under the picture; End and
+// Home move the seek bar, and Ctrl+Q leaves the theatre for a fresh game.
+test("a recording dropped on the page plays in the theatre with the desktop's keys", async () => {
+  const page = await openGame({ width: 960, height: 760 });
+  let recording = "seed 5\n30 down space\n31 up space\n";
+  for (let w = 100; w < 1200; w += 40) recording += `${w} down c\n${w + 20} up c\n`;
+  recording += "1200 close\n";
+  await page.evaluate((text) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], "game.replay"));
+    window.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, recording);
+  await page.waitForFunction(() => document.querySelector("canvas").height === 224, { timeout: 10000 });
+  // The seek bar's track, in the strip's rows 4 to 7: the played part is blue (230, 120, 40 as
+  // red, green, blue), the rest grey.
+  const trackAt = (x) => page.evaluate((px) => [...document.querySelector("canvas").getContext("2d")
+    .getImageData(px, 205, 1, 1).data].slice(0, 3), x);
+  await page.keyboard.press("Space");  // paused
+  await page.keyboard.press("End");
+  await page.waitForFunction(() => {
+    const d = document.querySelector("canvas").getContext("2d").getImageData(280, 205, 1, 1).data;
+    return d[0] === 230 && d[1] === 120 && d[2] === 40;
+  }, { timeout: 10000 });
+  await page.keyboard.press("Home");
+  await page.waitForFunction(() => {
+    const d = document.querySelector("canvas").getContext("2d").getImageData(280, 205, 1, 1).data;
+    return d[0] === 90 && d[1] === 90 && d[2] === 90;
+  }, { timeout: 10000 });
+  assert.deepEqual(await trackAt(280), [90, 90, 90]);
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyQ");
+  await page.keyboard.up("Control");
+  await page.waitForFunction(() => document.querySelector("canvas").height === 200, { timeout: 10000 });
   await page.close();
 });

@@ -28,6 +28,8 @@ constexpr CaptionRow Captions[] = {
     {Caption::KeysItem, "キー設定…", "Keys…"},
     {Caption::HelpItem, "ヘルプ", "Help"},
     {Caption::OnlineItem, "オンライン対戦…", "Play online…"},
+    {Caption::KeepReplaysItem, "リプレイを残す", "Keep replays"},
+    {Caption::ReplaysItem, "リプレイ…", "Replays…"},
     {Caption::LanguageMenu, "言語", "Language"},
     {Caption::LanguageJapanese, "日本語", "日本語"},
     {Caption::LanguageEnglish, "English", "English"},

@@ -14,7 +14,7 @@ enum class Caption : uint8_t {
     // The menu bar
     GameMenu, Gotitle, End, DrawingMenu, Shadow, Circle, Wall,
     SoundMenu, VolumeOff, Volume25, Volume50, Volume75, Volume100,
-    KeysItem, HelpItem, OnlineItem, LanguageMenu, LanguageJapanese, LanguageEnglish,
+    KeysItem, HelpItem, OnlineItem, KeepReplaysItem, ReplaysItem, LanguageMenu, LanguageJapanese, LanguageEnglish,
     // The Keys dialog
     KeysTitle, KeyChange, KeyDefault, KeyPress, KeyNone, KeySwapped, Close,
     KeyP1Left, KeyP1Right, KeyP1Jump, KeyP2Left, KeyP2Right, KeyP2Jump,

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class ReadStatus : uint8_t {
     Read,     // the whole file is in `text`
@@ -69,6 +70,17 @@ void UnlockFolder(FolderLock& lock);
 // Removes the temporary files ReplaceFile made for `path` that no running copy is writing
 // (left by a copy killed mid-save). Only the player's own regular files are touched.
 void RemoveStaleTemporaries(const std::string& path);
+
+// A regular file directly in a folder, as a listing finds it.
+struct FolderFile {
+    std::string Name;
+    uint64_t Bytes = 0;
+};
+// The regular files directly in `folder`; links and everything else are left out.
+bool ListFolderFiles(const std::string& folder, std::vector<FolderFile>& out, std::string& why);
+// Removes the regular file `name` (a plain name, no '/') directly in `folder`; never a link
+// or what it points to.
+bool RemoveFileInFolder(const std::string& folder, const std::string& name, std::string& why);
 
 // An output written as the game goes (a recording), replaced like every other output: it is
 // written into a temporary file beside the target and renamed over it at a checkpoint and at

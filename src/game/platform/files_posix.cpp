@@ -482,6 +482,50 @@ void RemoveStaleTemporaries(const std::string& path) {
     ::closedir(dir);
 }
 
+bool ListFolderFiles(const std::string& folder, std::vector<FolderFile>& out, std::string& why) {
+    out.clear();
+    const int listing = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        why = ErrorText(errno);
+        return false;
+    }
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        why = ErrorText(errno);
+        ::close(listing);
+        return false;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        struct stat st {};
+        if (::fstatat(listing, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        out.push_back({e->d_name, static_cast<uint64_t>(st.st_size)});
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool RemoveFileInFolder(const std::string& folder, const std::string& name, std::string& why) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        why = "not a plain file name";
+        return false;
+    }
+    Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (dir.Fd < 0 || ::fstatat(dir.Fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        why = ErrorText(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    if (::unlinkat(dir.Fd, name.c_str(), 0) != 0) {
+        why = ErrorText(errno);
+        return false;
+    }
+    return true;
+}
+
 bool OpenOutputFile(OutputFile& f, const std::string& path, std::string& why) {
     f = OutputFile{};
     f.Refused = true;

@@ -89,6 +89,7 @@ PlayerSettings ParsePlayerSettings(std::string_view text, std::string& message, 
         else if (name == "circle") ok = ParseSwitch(value, s.Circle);
         else if (name == "wall") ok = ParseSwitch(value, s.Wall);
         else if (name == "fullscreen") ok = ParseSwitch(value, s.Fullscreen);
+        else if (name == "replays") ok = ParseSwitch(value, s.Replays);
         else if (name == "language") ok = ParseLanguage(value, s.Lang);
         else if (name == "volume") ok = volumeGiven = ParseVolume(value, s.Volume);
         else if (name == "sound") {
@@ -116,5 +117,6 @@ std::string FormatPlayerSettings(const PlayerSettings& s) {
     out += std::string("shadow = ") + sw(s.Shadow) + "\ncircle = " + sw(s.Circle) + "\nwall = " + sw(s.Wall) + "\n";
     out += "scale = " + std::to_string(s.Scale) + "\nfullscreen = " + sw(s.Fullscreen) + "\n";
     out += "volume = " + VolumeText(s.Volume) + "\nlanguage = " + LanguageCode(s.Lang) + "\n";
+    out += std::string("replays = ") + sw(s.Replays) + "\n";
     return out;
 }

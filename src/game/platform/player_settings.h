@@ -26,6 +26,7 @@ struct PlayerSettings {
     bool Fullscreen = false;
     int Volume = FullVolume;  // one of VolumeSteps
     Language Lang = Language::Japanese;
+    bool Replays = true;  // every game kept as a replay
 };
 
 // A line the shared settings do not know: true when the host used it.

@@ -33,12 +33,12 @@ int WindowScale(int requested, int desktopWidth, int desktopHeight, int menuBarH
     return fits;
 }
 
-PictureRect FitPicture(int outputWidth, int outputHeight, int menuBarHeight) {
+PictureRect FitPicture(int outputWidth, int outputHeight, int menuBarHeight, int pictureHeight) {
     const int roomHeight = std::max(0, outputHeight - menuBarHeight);
     PictureRect r;
-    r.Scale = std::max(1, std::min(outputWidth / SurfaceWidth, roomHeight / SurfaceHeight));
+    r.Scale = std::max(1, std::min(outputWidth / SurfaceWidth, roomHeight / pictureHeight));
     r.Width = SurfaceWidth * r.Scale;
-    r.Height = SurfaceHeight * r.Scale;
+    r.Height = pictureHeight * r.Scale;
     r.X = (outputWidth - r.Width) / 2;
     r.Y = menuBarHeight + (roomHeight - r.Height) / 2;
     return r;

@@ -31,7 +31,8 @@ int WindowScale(int requested, int desktopWidth, int desktopHeight, int menuBarH
 // PicMain in an output of the given size below the menu bar (0 when the bar lies over the
 // picture, as in fullscreen): the largest whole scale that fits (at least 1), centred in
 // the space left.
-PictureRect FitPicture(int outputWidth, int outputHeight, int menuBarHeight);
+// `pictureHeight` counts rows shown under PicMain (the replay theatre's strip) too.
+PictureRect FitPicture(int outputWidth, int outputHeight, int menuBarHeight, int pictureHeight = 200);
 
 struct WindowPlace {
     int X = 0;

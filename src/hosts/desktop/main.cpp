@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "game/flow.h"
 #include "game/form.h"
+#include "game/kept_replays.h"
 #include "state/game_state.h"
 #include "game/platform/files.h"
 #include "game/platform/headless.h"
@@ -22,6 +25,7 @@
 #include "hosts/desktop/window.h"
 #include "game/script.h"
 #include "game/synctest.h"
+#include "game/theatre_controls.h"
 #include "online/session.h"
 
 namespace {
@@ -31,6 +35,8 @@ struct CommandLine {
     bool Demo = false;
     std::string ScriptPath;
     std::string RecordPath;
+    std::string ReplayPath;  // the theatre
+    bool KeepReplay = false;  // headless: keep the games as replays all the same
     std::string ScoresPath = DefaultScoresPath;
     bool ScoresGiven = false;
     bool Installed = false;
@@ -50,9 +56,10 @@ constexpr const char* Usage =
     "                     [--scores FILE] [--out DIR] [--demo] [--frames N] [--scale N]\n"
     "                     [--host PORT | --join HOST:PORT | --join CODE] [--lobby H:P]\n"
     "                     [--public-name NAME] [--input-delay N] [--synctest N]\n"
-    "                     [--mute] [--installed]\n"
+    "                     [--mute] [--installed] [--replay FILE] [--keep-replay]\n"
     "  --script FILE   play a recorded script (FILE may be - for standard input)\n"
     "  --out DIR       the folder a script's shot and state files go to (default: here)\n"
+    "  --replay FILE   watch a recording\n"
     "  --demo          the computer plays both fighters; without --frames N it runs\n"
     "                  forever, with --headless too (stop it with Ctrl+C)\n";
 
@@ -85,6 +92,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         else if (a == "--demo") cl.Demo = true;
         else if (a == "--script") { if (!value(v)) return false; cl.ScriptPath = v; }
         else if (a == "--record") { if (!value(v)) return false; cl.RecordPath = v; }
+        else if (a == "--replay") { if (!value(v)) return false; cl.ReplayPath = v; }
+        else if (a == "--keep-replay") cl.KeepReplay = true;
         else if (a == "--scores") { if (!value(v)) return false; cl.ScoresPath = v; cl.ScoresGiven = true; }
         else if (a == "--installed") cl.Installed = true;
         else if (a == "--mute") cl.Mute = true;
@@ -169,6 +178,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         const std::string installed = InstalledScoresPath();
         if (!installed.empty()) cl.ScoresPath = installed;
     }
+    if (!cl.ReplayPath.empty() && (cl.Headless || cl.Demo || cl.Online.Wanted || !cl.ScriptPath.empty() ||
+                                   !cl.RecordPath.empty() || cl.Synctest)) {
+        error = "--replay watches a recording in the window: no --headless, --demo, --script, --record, online or --synctest";
+        return false;
+    }
     if (cl.Frames && !cl.Demo && cl.ScriptPath.empty()) {
         error = "--frames counts the frames of --demo or the waits of --script; give one of them";
         return false;
@@ -193,6 +207,24 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         return false;
     }
     return true;
+}
+
+// The list of kept replays asked for one: the game made way for the theatre; afterwards a
+// fresh game starts at its title, whose online dialog and list start the next.
+bool WatchAskedReplays(WindowPlatform& window, GlyphSource* glyphs, std::unique_ptr<GameState>& g,
+                       std::unique_ptr<Form1>& w, const std::function<void()>& setUp) {
+    bool written = true;
+    std::string path, error;
+    while (window.TakeReplayRequest(path)) {
+        if (!WatchRecording(path, window, glyphs, error)) std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+        window.EndTheatre();
+        if (window.CloseRequested()) break;
+        setUp();
+        RunGame(*g, *w, StartUp(*g, *w, StartOptions{}));
+        written = !w->Host.OutputFailed && written;
+        written = PlayDialogSessions(window, g, w, setUp) && written;
+    }
+    return written;
 }
 
 }  // namespace
@@ -228,6 +260,7 @@ int main(int argc, char** argv) {
         wo.SettingsPath = SettingsPath();
         wo.Replaying = !cl.ScriptPath.empty();
         wo.Mute = cl.Mute;
+        wo.ReplaysFolder = ReplaysFolder();
         std::unique_ptr<WindowPlatform> opened = OpenWindow(wo, error);
         if (!opened) {
             std::fprintf(stderr, "korrivanround: cannot open the window: %s\n", error.c_str());
@@ -240,18 +273,38 @@ int main(int argc, char** argv) {
     std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource(warning);
     if (!warning.empty()) std::fprintf(stderr, "korrivanround: %s\n", warning.c_str());
 
+    if (!cl.ReplayPath.empty()) {
+        const bool watched = WatchRecording(cl.ReplayPath, *window, glyphs.get(), error);
+        if (!watched) std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+        return watched ? 0 : 2;
+    }
+
+    // Every game played in the window is kept as a replay, and every game of a run that asks
+    // (--keep-replay); a recording played back in the window and the demo are not.
+    KeptReplays kept;
+    const bool keepWanted = !cl.Demo && (cl.KeepReplay || (window && cl.ScriptPath.empty()));
+    if (keepWanted) {
+        kept.Folder = ReplaysFolder();
+        if (kept.Folder.empty() && (!window || window->KeepsReplays()))
+            std::fprintf(stderr, "korrivanround: no folder to keep replays in (neither XDG_DATA_HOME nor HOME "
+                                 "gives one that can be made)\n");
+    }
+
     // Large: the pictures alone are three 240 kB arrays.
     std::unique_ptr<GameState> g;
     std::unique_ptr<Form1> w;
-    // A fresh game, as at start-up; only the first plays the script.
+    // A fresh game, as at start-up; only the first plays the script. The game before it is kept.
     HostOptions host;
     host.ScoresPath = cl.ScoresPath;
     host.OutFolder = cl.OutFolder;
     host.Listening = !cl.Headless;  // only a window has sound
     auto setUpWith = [&](const HostOptions& options) {
+        if (g) FinishKeptReplay(kept, *g, *w);
         g = std::make_unique<GameState>();
         w = std::make_unique<Form1>();
         InitHostSession(*w, os.get(), glyphs.get(), options);
+        kept.On = keepWanted && (!window || window->KeepsReplays());
+        w->Host.Recorder = BeginKeptReplay(kept, nullptr, static_cast<int64_t>(std::time(nullptr)));
     };
     auto setUp = [&] { setUpWith(host); };
     HostOptions first = host;
@@ -268,6 +321,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
             return recorder.File.Refused ? 2 : 1;
         }
+        recorder.Also = w->Host.Recorder;
         w->Host.Recorder = &recorder;
     }
     Synctest synctest;
@@ -283,6 +337,7 @@ int main(int argc, char** argv) {
 
     StartOptions start;
     start.Seed = cl.Seed ? cl.Seed : script.Seed;
+    start.Scores = script.Scores;
     start.Demo = cl.Demo;
     start.Online = script.Online;
     if (cl.Online.Wanted) {
@@ -290,6 +345,8 @@ int main(int argc, char** argv) {
         bool written = true;
         const int code = window ? PlayWindowSessions(*window, cl.Online, start, g, w, setUp, written)
                                 : PlayOnlineGame(*g, *w, cl.Online, start, cl.Headless);
+        if (window) written = WatchAskedReplays(*window, glyphs.get(), g, w, setUp) && written;
+        FinishKeptReplay(kept, *g, *w);
         const bool outputsWritten = CloseRecorder(recorder) && written && !w->Host.OutputFailed;
         return code != 0 ? code : outputsWritten ? 0 : 1;
     }
@@ -299,7 +356,9 @@ int main(int argc, char** argv) {
     // The window's online dialog: the game made way for a session; afterwards a fresh game
     // starts at its title, without the recording, script or demo of the first.
     if (window) outputsWritten = PlayDialogSessions(*window, g, w, setUp) && outputsWritten;
+    if (window) outputsWritten = WatchAskedReplays(*window, glyphs.get(), g, w, setUp) && outputsWritten;
 
+    FinishKeptReplay(kept, *g, *w);
     // Every output asked for was told of when it failed; the exit code says so too.
     outputsWritten = CloseRecorder(recorder) && outputsWritten;
     if (cl.Demo && cl.Headless) {

@@ -61,7 +61,7 @@ bool Presenter::Start(SDL_Window* window, MenuBar& bar, std::string& error) {
     const bool keep = Renderer && (forcedDriver || !DrawsOnTheCpu(Renderer));
     if (keep) {
         Picture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, SurfaceWidth,
-                                    SurfaceHeight);
+                                    SurfaceHeight + MaxStripRows);
         if (!Picture) {
             error = std::string("cannot create the picture texture (") + SDL_GetError() + ")";
             return false;
@@ -110,7 +110,7 @@ void Presenter::DrawPictureByRenderer(const PictureRect& r) {
         void* texels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(Picture, nullptr, &texels, &pitch) == 0) {
-            for (int y = 0; y < SurfaceHeight; ++y) {
+            for (int y = 0; y < Rows; ++y) {
                 auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + static_cast<ptrdiff_t>(y) * pitch);
                 const Colour* from = &Shown[static_cast<size_t>(y) * SurfaceWidth];
                 for (int x = 0; x < SurfaceWidth; ++x) to[x] = XrgbOf(from[x]);
@@ -118,8 +118,9 @@ void Presenter::DrawPictureByRenderer(const PictureRect& r) {
             SDL_UnlockTexture(Picture);
         }
     }
+    const SDL_Rect src{0, 0, SurfaceWidth, Rows};
     const SDL_Rect dst{r.X, r.Y, r.Width, r.Height};
-    SDL_RenderCopy(Renderer, Picture, nullptr, &dst);
+    SDL_RenderCopy(Renderer, Picture, &src, &dst);
 }
 
 // Scales the source rectangle [x0, x1) x [y0, y1) of the latest picture into the window.
@@ -156,8 +157,8 @@ void Presenter::DrawPictureIntoWindow(const PictureRect& r, bool whole) {
     if (!whole && !PictureStale) return;
     if (SDL_MUSTLOCK(WindowPixels) && SDL_LockSurface(WindowPixels) != 0) return;
     constexpr int Tiles = SurfaceWidth / TileColumns;
-    for (int y0 = 0; y0 < SurfaceHeight; y0 += TileRows) {
-        const int y1 = std::min(SurfaceHeight, y0 + TileRows);
+    for (int y0 = 0; y0 < Rows; y0 += TileRows) {
+        const int y1 = std::min(Rows, y0 + TileRows);
         std::array<bool, Tiles> changed{};
         if (whole) changed.fill(true);
         for (int y = y0; y < y1 && !whole; ++y) {
@@ -186,6 +187,17 @@ void Presenter::DrawPictureIntoWindow(const PictureRect& r, bool whole) {
     if (SDL_MUSTLOCK(WindowPixels)) SDL_UnlockSurface(WindowPixels);
 }
 
+void Presenter::SetStrip(const Surface& strip, int rows) {
+    rows = std::clamp(rows, 0, MaxStripRows);
+    if (SurfaceHeight + rows != Rows) {
+        Rows = SurfaceHeight + rows;
+        WholeWindow = true;
+    }
+    std::copy_n(strip.Pixels.begin(), static_cast<size_t>(rows) * SurfaceWidth,
+                Shown.begin() + static_cast<ptrdiff_t>(SurfaceWidth) * SurfaceHeight);
+    PictureStale = true;
+}
+
 // Composes the window's picture; false when there is nothing to draw on.
 bool Presenter::Draw(std::vector<InputEvent>& out, bool& opened) {
     opened = false;
@@ -205,7 +217,8 @@ bool Presenter::Draw(std::vector<InputEvent>& out, bool& opened) {
     } else {
         SDL_GetRendererOutputSize(Renderer, &width, &height);
     }
-    const PictureRect r = FitPicture(width, height, barHeight);
+    const PictureRect r = FitPicture(width, height, barHeight, Rows);
+    Placed = r;
     if (r.Scale != CurrentScale) WholeWindow = true;
     CurrentScale = r.Scale;
     const bool whole = WholeWindow || overlay || Bar->IsOpen() || Bar->WasOpen() || !IntoWindow;

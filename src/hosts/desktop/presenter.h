@@ -27,9 +27,14 @@ public:
     void Stop();
 
     void SetPicture(const Surface& picture) {
-        Shown = picture.Pixels;
+        std::copy(picture.Pixels.begin(), picture.Pixels.end(), Shown.begin());
         PictureStale = true;
     }
+    // Rows shown under the picture (the first `rows` of `strip`), 0 for none.
+    void SetStrip(const Surface& strip, int rows);
+    int PictureRows() const { return Rows; }
+    // Where the picture was drawn last.
+    PictureRect LastRect() const { return Placed; }
     // What the window shows is not to be trusted (exposed, resized, fullscreen).
     void Invalidate() { WholeWindow = true; }
     // Composes the window's picture (building the bar when due, its clicks to `out`); false
@@ -63,8 +68,13 @@ private:
     SDL_Surface* WindowPixels = nullptr;  // the window surface Renderer draws on
     std::vector<SDL_Rect> Updated;        // what this frame changed in the window
     bool WholeWindow = true;              // everything must be drawn again
-    std::array<Colour, SurfaceWidth * SurfaceHeight> Shown{};  // the latest picture
-    std::array<Colour, SurfaceWidth * SurfaceHeight> Drawn{};  // what the window shows of it
+    // The picture and what may be shown under it.
+    static constexpr int MaxStripRows = 32;
+    static constexpr size_t MostPixels = static_cast<size_t>(SurfaceWidth) * (SurfaceHeight + MaxStripRows);
+    int Rows = SurfaceHeight;
+    PictureRect Placed;
+    std::array<Colour, MostPixels> Shown{};  // the latest picture
+    std::array<Colour, MostPixels> Drawn{};  // what the window shows of it
     bool PictureStale = true;
-    SDL_Texture* Picture = nullptr;  // GPU: the 300 by 200 picture
+    SDL_Texture* Picture = nullptr;  // GPU: the picture, and room for a strip under it
 };

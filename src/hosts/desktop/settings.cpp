@@ -112,14 +112,27 @@ std::string SettingsPath() {
     return base.empty() ? base : base + "/korrivanround/settings";
 }
 
-std::string InstalledScoresPath() {
+namespace {
+
+// A folder of the game's under the XDG data directory, made when missing; empty when none.
+std::string DataFolder(const std::string& name) {
     const std::string base = XdgFolder("XDG_DATA_HOME", ".local/share");
     if (base.empty()) return {};
+    const std::string folder = base + "/korrivanround" + (name.empty() ? "" : "/" + name);
     std::error_code ec;
-    std::filesystem::create_directories(base + "/korrivanround", ec);
-    if (ec) return {};
-    return base + "/korrivanround/" + DefaultScoresPath;
+    std::filesystem::create_directories(folder, ec);
+    return ec ? std::string() : folder;
 }
+
+}  // namespace
+
+std::string InstalledScoresPath() {
+    const std::string folder = DataFolder("");
+    return folder.empty() ? folder : folder + "/" + DefaultScoresPath;
+}
+
+std::string ReplaysFolder() { return DataFolder("replays"); }
+
 
 Settings LoadSettings(const std::string& path, std::string& message) {
     message.clear();

@@ -33,6 +33,9 @@ std::string SettingsPath();
 // $XDG_DATA_HOME/korrivanround/hiscr.hsc (or ~/.local/share/...), its folder made; empty
 // when neither is known or the folder cannot be made.
 std::string InstalledScoresPath();
+// $XDG_DATA_HOME/korrivanround/replays (or ~/.local/share/...), made when missing; empty when
+// neither is known or the folder cannot be made.
+std::string ReplaysFolder();
 
 // Reads the file; a missing one gives the defaults silently, anything else one message.
 Settings LoadSettings(const std::string& path, std::string& message);

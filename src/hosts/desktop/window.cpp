@@ -12,11 +12,14 @@
 #include <thread>
 #include <utility>
 
+#include <imgui.h>
+
 #include "hosts/desktop/keymap.h"
 #include "hosts/desktop/layout.h"
 #include "hosts/desktop/menu_bar.h"
 #include "hosts/desktop/pads.h"
 #include "hosts/desktop/presenter.h"
+#include "hosts/desktop/replays_panel.h"
 #include "hosts/desktop/settings.h"
 #include "hosts/desktop/sound.h"
 #include "hosts/desktop/window_manager.h"
@@ -70,6 +73,7 @@ public:
     bool ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) override;
     int PictureScale() const override { return Screen.Scale(); }
     int MenuBarHeight() const override { return Bar.Height(); }
+    bool KeepsReplays() const override { return ReplaysItem.Checked; }
     bool TakeOnlineRequest(OnlineOptions& asked) override;
     void FollowOnlineSession(OnlineStatus* status, bool failed) override;
     void HoldGameWithMenus(bool hold) override {
@@ -77,6 +81,14 @@ public:
         UpdateHold();
     }
     bool CloseRequested() const override { return CloseSent; }
+    bool TakeReplayRequest(std::string& path) override;
+    void EndTheatre() override;
+    void ShowTheatre(const Surface& picture, const Surface& strip, const MenuState& menu) override;
+    void PollTheatre(std::vector<TheatreInput>& out) override;
+    uint32_t ReadTheatreClock() override {
+        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Start).count());
+    }
+    void IdleTheatre(uint32_t ms) override;
 
 private:
     void Close();
@@ -143,6 +155,17 @@ private:
     HostMenuItem KeysItem{Caption::KeysItem};
     HostMenuItem HelpItem{Caption::HelpItem, "F1"};
     HostMenuItem OnlineItem{Caption::OnlineItem};
+    HostMenuItem ReplaysItem{Caption::KeepReplaysItem, nullptr, true};
+    HostMenuItem ReplaysListItem{Caption::ReplaysItem};
+    ReplaysPanel ReplaysList;
+    bool ReplayAsked = false;  // Watch was clicked: the game is making way
+    // The replay theatre: its keys and pointer go to it, its strip shows under the picture.
+    bool InTheatre = false;
+    std::vector<TheatreInput> TheatreQueue;
+    void EnterTheatre();
+    void HandleTheatreKey(SDL_Scancode sc);
+    void HandleTheatrePointer(TheatreInput::Kind kind, int x, int y);
+    void FitWindowToPicture();
     HelpPanel Help;
     KeysDialog KeysPanel;
     OnlineDialog OnlinePanel;
@@ -219,6 +242,11 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     Bindings = Saved.Keys;
     Muted = options.Mute;
     std::snprintf(OnlinePanel.Lobby, sizeof OnlinePanel.Lobby, "%s", Saved.Lobby.c_str());
+    ReplaysItem.Checked = Saved.Replays;
+    Bar.AddHostItem(&ReplaysItem);
+    Bar.AddHostItem(&ReplaysListItem);
+    ReplaysList.Folder = options.ReplaysFolder;
+    Bar.AddPanel(&ReplaysList);
     Bar.AddHostItem(&KeysItem);
     Bar.AddHostItem(&HelpItem);
     Bar.AddHostItem(&OnlineItem);
@@ -311,6 +339,23 @@ void SdlWindow::ActOnHostItems() {
     TypingText = typing;
     if (std::exchange(KeysPanel.Changed, false)) {
         Keys = BuildKeyMap(CurrentLayoutLabels(), Bindings);
+        KeepSettings();
+    }
+    // Offline only, and not while the theatre runs.
+    if (std::exchange(ReplaysListItem.Clicked, false) && !ReplayAsked && !OnlineAsked && MenusHoldGame &&
+        !OnlinePanel.Status && !InTheatre)
+        ReplaysList.Open();
+    if (std::exchange(ReplaysList.Started, false) && !ReplayAsked && !OnlineAsked) {
+        // The running game ends at its next wait, as for a session from the online dialog.
+        ReplayAsked = true;
+        InputEvent leave;
+        leave.Type = InputEvent::Kind::Close;
+        Pending.push_back(leave);
+    }
+    // Kept from the next game on.
+    if (std::exchange(ReplaysItem.Clicked, false)) {
+        ReplaysItem.Checked = !ReplaysItem.Checked;
+        Saved.Replays = ReplaysItem.Checked;
         KeepSettings();
     }
     if (Bar.TakeVolumeChoice(Saved.Volume)) {
@@ -410,6 +455,10 @@ void SdlWindow::HandleKey(const SDL_KeyboardEvent& k, bool down) {
             return PushMenu(MenuItem::End);
         }
         if (sc == SDL_SCANCODE_F11) return ToggleFullscreen();
+    }
+    if (InTheatre) {
+        if (down) HandleTheatreKey(sc);
+        return;
     }
     if (down) {
         const uint8_t vk = Keys[sc];
@@ -525,6 +574,13 @@ void SdlWindow::HandleSdlEvent(const SDL_Event& e) {
                 Help.Shown = false;
                 Bar.Touch();
             }
+            if (e.button.button == SDL_BUTTON_LEFT) HandleTheatrePointer(TheatreInput::Kind::PointerDown, e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) HandleTheatrePointer(TheatreInput::Kind::PointerUp, e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) HandleTheatrePointer(TheatreInput::Kind::PointerMove, e.motion.x, e.motion.y);
             break;
         case SDL_CONTROLLERDEVICEADDED: OpenPad(e.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: ClosePad(e.cdevice.which); break;
@@ -710,6 +766,125 @@ void SdlWindow::Present(const Surface& picMain, const MenuState& menu) {
 bool SdlWindow::ReadWindowPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
     PumpSdlEvents();
     return Draw() && Screen.ReadPixels(pixels, width, height);
+}
+
+bool SdlWindow::TakeReplayRequest(std::string& path) {
+    if (!std::exchange(ReplayAsked, false) || CloseSent) return false;
+    path = ReplaysList.Asked;
+    return true;
+}
+
+// The theatre's keys; the window's own (menus, fullscreen, quitting) were handled before.
+void SdlWindow::HandleTheatreKey(SDL_Scancode sc) {
+    using K = TheatreInput::Kind;
+    TheatreInput in;
+    switch (sc) {
+        case SDL_SCANCODE_SPACE: in.Type = K::PlayPause; break;
+        case SDL_SCANCODE_LEFT: in.Type = K::StepBack; break;
+        case SDL_SCANCODE_RIGHT: in.Type = K::StepForward; break;
+        case SDL_SCANCODE_PAGEUP: in.Type = K::JumpBack; break;
+        case SDL_SCANCODE_PAGEDOWN: in.Type = K::JumpForward; break;
+        case SDL_SCANCODE_HOME: in.Type = K::ToStart; break;
+        case SDL_SCANCODE_END: in.Type = K::ToEnd; break;
+        default:
+            if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_5) {
+                in.Type = K::Speed;
+                in.Speed = static_cast<uint8_t>(sc - SDL_SCANCODE_1);
+                break;
+            }
+            if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_5) {
+                in.Type = K::Speed;
+                in.Speed = static_cast<uint8_t>(sc - SDL_SCANCODE_KP_1);
+                break;
+            }
+            return;
+    }
+    TheatreQueue.push_back(in);
+}
+
+void SdlWindow::HandleTheatrePointer(TheatreInput::Kind kind, int x, int y) {
+    if (!InTheatre || (kind == TheatreInput::Kind::PointerDown && (Bar.IsOpen() || ImGui::GetIO().WantCaptureMouse))) return;
+    const PictureRect r = Screen.LastRect();
+    TheatreInput in;
+    in.Type = kind;
+    in.X = (x - r.X) / std::max(1, r.Scale);
+    in.Y = (y - r.Y) / std::max(1, r.Scale);
+    TheatreQueue.push_back(in);
+}
+
+// The window's size for the picture and what shows under it, at the scale it has.
+void SdlWindow::FitWindowToPicture() {
+    const int rows = Screen.PictureRows();
+    SDL_SetWindowMinimumSize(Window, SurfaceWidth, Bar.Height() + rows);
+    if (Fullscreen) return;
+    const int scale = std::max(1, Screen.Scale());
+    SDL_SetWindowSize(Window, SurfaceWidth * scale, Bar.Height() + rows * scale);
+    Screen.Invalidate();
+}
+
+void SdlWindow::EnterTheatre() {
+    InTheatre = true;
+    ReleaseGameKeys();
+    Pending.clear();
+    TheatreQueue.clear();
+}
+
+void SdlWindow::EndTheatre() {
+    if (!InTheatre) return;
+    InTheatre = false;
+    TheatreQueue.clear();
+    Pending.clear();
+    Surface none;
+    Screen.SetStrip(none, 0);
+    FitWindowToPicture();
+}
+
+void SdlWindow::ShowTheatre(const Surface& picture, const Surface& strip, const MenuState& menu) {
+    const bool entering = !InTheatre;
+    if (entering) EnterTheatre();
+    Bar.SetState(menu);
+    Screen.SetPicture(picture);
+    Screen.SetStrip(strip, TheatreStripRows);
+    if (entering) FitWindowToPicture();
+    PumpSdlEvents();
+    Render();
+}
+
+void SdlWindow::PollTheatre(std::vector<TheatreInput>& out) {
+    PumpSdlEvents();
+    // Of the game's events only the way out counts: quitting, closing, back to the title.
+    for (const InputEvent& e : Pending) {
+        const bool leave = e.Type == InputEvent::Kind::Close ||
+                           (e.Type == InputEvent::Kind::Menu && (e.Item == MenuItem::End || e.Item == MenuItem::Gotitle));
+        if (leave) {
+            TheatreInput in;
+            in.Type = TheatreInput::Kind::Leave;
+            TheatreQueue.push_back(in);
+        }
+    }
+    Pending.clear();
+    out.insert(out.end(), TheatreQueue.begin(), TheatreQueue.end());
+    TheatreQueue.clear();
+}
+
+void SdlWindow::IdleTheatre(uint32_t ms) {
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        PumpSdlEvents();
+        if (!TheatreQueue.empty() || !Pending.empty()) return;
+        const Clock::time_point now = Clock::now();
+        if (now >= due) return;
+        if (now - Screen.LastDrawn() >= IdleRefresh) {
+            Render();
+            continue;
+        }
+        const Clock::time_point wake = std::min(due, Screen.LastDrawn() + IdleRefresh);
+        if (wake - now >= 2ms && SDL_NumJoysticks() <= 0) {
+            WaitForEvents(wake - now);
+        } else {
+            std::this_thread::sleep_until(wake);
+        }
+    }
 }
 
 }  // namespace

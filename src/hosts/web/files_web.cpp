@@ -140,3 +140,15 @@ bool CloseOutput(OutputFile& f, std::string& why) {
     if (!ok) why = "the browser's storage refused it";
     return ok;
 }
+
+// The page keeps no folders of its own to list: it keeps no replays there.
+bool ListFolderFiles(const std::string&, std::vector<FolderFile>& out, std::string& why) {
+    out.clear();
+    why = "the page lists no folders";
+    return false;
+}
+
+bool RemoveFileInFolder(const std::string&, const std::string&, std::string& why) {
+    why = "the page lists no folders";
+    return false;
+}

@@ -142,9 +142,21 @@
     scoresRefused: ["{1} は読み込めません: {2}", "{1} cannot be imported: {2}"],
     storageDamaged: ["このブラウザに保存された {1} は壊れています。読める分だけ使います",
       "The {1} this browser kept is damaged: the game uses what it can read of it"],
+    openReplay: ["リプレイを開く…", "Open a replay…"],
+    replayTooLarge: ["{1} は大きすぎます", "{1} is too large"],
     storageRefused: ["ブラウザの保存領域が使えません (オフか満杯)。記録と設定はこのページを開いている間だけ保たれます",
       "The browser's storage refuses this page (switched off or full): records and settings last only while the page is open"],
   };
+  // The replay theatre (theatre_controls.h): the strip's rows under the picture, its input
+  // records [kind, speed, x, y as little-endian int16, 0, 0], their kinds, and the keys.
+  const TheatreStripRows = 24, TheatreInputBytes = 8;
+  const Theatre = { PlayPause: 0, StepBack: 1, StepForward: 2, JumpBack: 3, JumpForward: 4, ToStart: 5, ToEnd: 6,
+    Speed: 7, PointerDown: 8, PointerMove: 9, PointerUp: 10, Leave: 11 };
+  const TheatreKeys = { Space: [Theatre.PlayPause], ArrowLeft: [Theatre.StepBack], ArrowRight: [Theatre.StepForward],
+    PageUp: [Theatre.JumpBack], PageDown: [Theatre.JumpForward], Home: [Theatre.ToStart], End: [Theatre.ToEnd] };
+  for (let n = 1; n <= 5; ++n) TheatreKeys["Digit" + n] = TheatreKeys["Numpad" + n] = [Theatre.Speed, n - 1];
+  // A recording opened in the page is read no further (the game reads 4 MiB of it at most).
+  const ReplayBytes = 8 << 20;
   // What files_web.cpp gives as the reason a write failed: already told by the page.
   const StorageRefusedReason = "the browser's storage refused";
   // How long a notice stays in view, and how many may be in view at once.
@@ -349,6 +361,17 @@
         present: (ptr, bits) => {
           if (this.screen) this.screen.show(new Uint8ClampedArray(this.memory, ptr, FrameBytes), bits);
         },
+        theatre_show: (ptr, rows, bits) => {
+          if (this.screen) this.screen.showTheatre(new Uint8ClampedArray(this.memory, ptr, Width * rows * 4), rows, bits);
+        },
+        theatre_poll: (ptr, capacity) => {
+          const inputs = this.screen ? this.screen.theatreInputs : [];
+          const n = Math.min(capacity, inputs.length);
+          const b = this.bytes(ptr, capacity * TheatreInputBytes);
+          for (let i = 0; i < n; ++i) b.set(inputs[i], i * TheatreInputBytes);
+          inputs.splice(0, n);
+          return n;
+        },
         // The files layer (files_web.cpp): whole files at once.
         file_size: (ptr, len) => {
           const p = MemoryFiles.normalise(this.string(ptr, len));
@@ -385,7 +408,15 @@
       };
     }
 
-    push(kind, a, b) { this.events.push([kind, a || 0, b || 0, 0]); }
+    push(kind, a, b) {
+      // In the theatre the game's ways out (終了, F7, closing) leave the theatre.
+      const leaves = kind === Kind.Close || (kind === Kind.Menu && (a === Item.Gotitle || a === Item.End));
+      if (this.screen && this.screen.theatre) {
+        if (leaves) this.screen.theatreInput(Theatre.Leave);
+        return;
+      }
+      this.events.push([kind, a || 0, b || 0, 0]);
+    }
 
     fileOf(fd) { return this.fds.get(fd); }
     // The path a call names, relative to its folder descriptor; null when it leaves the root.
@@ -677,6 +708,11 @@
       this.language = saved.language;
       this.firstFrame = null;
       this.presents = null;  // times of the pictures shown, while measured
+      this.rows = Height;          // the canvas's rows: the theatre's strip lies under the picture
+      this.theatre = false;
+      this.theatreInputs = [];
+      this.nextReplay = null;      // a recording opened while a game ran: it starts once that ends
+      this.listenForReplays();
       this.buildMenus();
       this.buildBar();
       this.touch = TouchControls.wanted() ? new TouchControls(this, root.querySelector(".stage")) : null;
@@ -804,10 +840,10 @@
       const room = this.root.querySelector(".screen");
       const ratio = window.devicePixelRatio || 1;
       const box = room.getBoundingClientRect();
-      const fits = Math.min(box.width * ratio / Width, box.height * ratio / Height);
+      const fits = Math.min(box.width * ratio / Width, box.height * ratio / this.rows);
       const whole = Math.floor(fits);
-      const [w, h] = whole >= 1 ? [Width * whole, Height * whole]
-        : [Math.floor(Width * fits), Math.floor(Height * fits)];
+      const [w, h] = whole >= 1 ? [Width * whole, this.rows * whole]
+        : [Math.floor(Width * fits), Math.floor(this.rows * fits)];
       const left = Math.round(box.left * ratio + (box.width * ratio - w) / 2) / ratio - box.left;
       const top = Math.round(box.top * ratio + (box.height * ratio - h) / 2) / ratio - box.top;
       Object.assign(this.canvas.style, { width: w / ratio + "px", height: h / ratio + "px", left: left + "px", top: top + "px" });
@@ -899,14 +935,17 @@
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     }
 
-    chooseScores() {
+    chooseScores() { this.chooseFile("import-scores", (file) => this.importScores(file)); }
+
+    // The browser's file chooser; `open` takes the file chosen, and what goes wrong is told.
+    chooseFile(className, open) {
       this.closeMenu();
       const input = document.createElement("input");
       input.type = "file";
-      input.className = "import-scores";
+      input.className = className;
       input.hidden = true;
       input.addEventListener("change", () => {
-        if (input.files.length) this.importScores(input.files[0]).catch((e) => this.notices.tell(e.message, false));
+        if (input.files.length) open(input.files[0]).catch((e) => this.notices.tell(e.message, false));
         input.remove();
       });
       document.body.appendChild(input);
@@ -957,6 +996,14 @@
     // The page stays alive: the notice says what happened and offers a fresh game.
     ended(result) {
       if (this.loading) this.loading.hidden = true;
+      this.leaveTheatre();
+      if (this.nextReplay) {
+        const { name, bytes } = this.nextReplay;
+        this.nextReplay = null;
+        this.run = null;
+        startReplay(name, bytes).catch((e) => { this.notice.textContent = e.message; this.notice.hidden = false; });
+        return;
+      }
       const caption = (name) => PageCaptions[name][this.language];
       this.notice.textContent = result.code === 0 ? caption("ended")
         : caption("stopped") + (result.error || result.stderr.trim() || "exit code " + result.code);
@@ -969,6 +1016,94 @@
       button.textContent = caption("playAgain");
       button.addEventListener("click", () => this.playAgain());
       this.notice.append(" ", button);
+    }
+
+    // The theatre's picture with its strip under it; the page's menus show the replay's switches.
+    showTheatre(rgba, rows, bits) {
+      if (!this.theatre || this.rows !== rows) {
+        this.theatre = true;
+        this.rows = rows;
+        this.canvas.height = rows;
+        this.theatreImage = this.context.createImageData(Width, rows);
+        this.releaseAll();
+        this.fit();
+      }
+      this.theatreImage.data.set(rgba);
+      this.context.putImageData(this.theatreImage, 0, 0);
+      if (this.loading) this.loading.hidden = true;
+      this.items.gotitle.classList.remove("disabled");
+      for (const [name, field] of Switches) this.items[name].classList.toggle("checked", !!(bits & MenuBits[field]));
+    }
+
+    leaveTheatre() {
+      if (!this.theatre) return;
+      this.theatre = false;
+      this.theatreInputs.length = 0;
+      this.rows = Height;
+      this.canvas.height = Height;
+      this.fit();
+    }
+
+    theatreInput(kind, speed, x, y) {
+      const r = new Uint8Array(TheatreInputBytes);
+      const v = new DataView(r.buffer);
+      r[0] = kind;
+      r[1] = speed || 0;
+      v.setInt16(2, x || 0, true);
+      v.setInt16(4, y || 0, true);
+      this.theatreInputs.push(r);
+    }
+
+    // The theatre's keys; the page's own (the menus, F7, F11, Ctrl+Q) go on as ever.
+    theatreKey(e, down) {
+      const input = TheatreKeys[e.code];
+      if (!input || this.openMenu) return false;
+      e.preventDefault();
+      if (down && !e.repeat) this.theatreInput(input[0], input[1]);
+      return true;
+    }
+
+    // The pointer on the seek bar, in picture pixels; a drag goes on outside the canvas.
+    listenForReplays() {
+      const at = (e, kind) => {
+        if (!this.theatre) return;
+        const box = this.canvas.getBoundingClientRect();
+        const x = Math.floor((e.clientX - box.left) * Width / box.width);
+        const y = Math.floor((e.clientY - box.top) * this.rows / box.height);
+        this.theatreInput(kind, 0, x, y);
+      };
+      this.canvas.addEventListener("pointerdown", (e) => {
+        if (!this.theatre) return;
+        this.canvas.setPointerCapture(e.pointerId);
+        at(e, Theatre.PointerDown);
+      });
+      this.canvas.addEventListener("pointermove", (e) => { if (e.buttons & 1) at(e, Theatre.PointerMove); });
+      this.canvas.addEventListener("pointerup", (e) => at(e, Theatre.PointerUp));
+      // A recording dropped on the page opens in the theatre.
+      window.addEventListener("dragover", (e) => e.preventDefault());
+      window.addEventListener("drop", (e) => {
+        e.preventDefault();
+        const file = e.dataTransfer && e.dataTransfer.files[0];
+        if (file) this.openReplay(file).catch((err) => this.notices.tell(err.message, false));
+      });
+    }
+
+    chooseReplay() { this.chooseFile("open-replay", (file) => this.openReplay(file)); }
+
+    // The game running (or the theatre) gives way, as to a close, and the recording starts.
+    async openReplay(file) {
+      if (file.size > ReplayBytes) { this.notices.tell(this.caption("replayTooLarge", file.name), false); return; }
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const name = "replays/" + (MemoryFiles.normalise(file.name.replace(/\//g, "_")) || "replay.txt");
+      if (!this.run) {
+        this.again = null;
+        this.notice.hidden = true;
+        await startReplay(name, bytes);
+        return;
+      }
+      this.nextReplay = { name, bytes };
+      if (this.theatre) this.theatreInput(Theatre.Leave);
+      else this.run.events.push([Kind.Close, 0, 0, 0]);
     }
 
     playAgain() {
@@ -1049,6 +1184,8 @@
       separator();
       this.items.exportScores = entry(game, this.caption("exportScores"), "", () => this.exportScores());
       this.items.importScores = entry(game, this.caption("importScores"), "", () => this.chooseScores());
+      separator();
+      this.items.openReplay = entry(game, this.caption("openReplay"), "", () => this.chooseReplay());
       separator();
       this.items.end = entry(game, c("end"), "Ctrl+Q", Item.End);
       this.items.shadow = entry(drawing, c("shadow"), "", Item.Shadow);
@@ -1150,6 +1287,7 @@
     }
 
     key(e, down) {
+      if (this.theatre && this.theatreKey(e, down)) return;
       // Alt pressed and released alone opens the menus, as on a desktop.
       if (e.key === "Alt") {
         e.preventDefault();
@@ -1371,14 +1509,22 @@
       files[name] = new TextEncoder().encode(options.script);
       args.push("--script", named ? options.scriptName : name);
     }
+    if (options.replay) {
+      files[options.replayName] = options.replay;
+      args.push("--replay", options.replayName);
+    }
     if (options.headless) args.push("--headless");
     if (options.seed !== undefined && options.seed !== null) args.push("--seed", String(options.seed));
     const run = new Run(module, { args, files, persist: options.keepScores === false ? null : ScoresFile },
       watch ? screen : null);
-    const fresh = { ...options, script: null, scriptName: null, headless: false };
-    if (watch) screen.attach(run, options.script !== undefined && options.script !== null, () => start(fresh));
+    const fresh = { ...options, script: null, scriptName: null, headless: false, replay: null, replayName: null };
+    const replaying = (options.script !== undefined && options.script !== null) || !!options.replay;
+    if (watch) screen.attach(run, replaying, () => start(fresh));
     return run.start();
   }
+
+  // A recording in the theatre (the bytes of its file, `name` among the module's files).
+  function startReplay(name, bytes) { return start({ replay: bytes, replayName: name }); }
 
   // For measuring: when the first picture was shown (milliseconds since the page's start),
   // and, once asked for, when each picture after it was.
@@ -1390,5 +1536,5 @@
   }
   function presentTimes() { return screen && screen.presents ? screen.presents.slice() : []; }
 
-  window.KorrivanRound = { start, firstFrameTime, recordPresents, presentTimes, moduleTime: () => moduleMilliseconds };
+  window.KorrivanRound = { start, startReplay, firstFrameTime, recordPresents, presentTimes, moduleTime: () => moduleMilliseconds };
 })();

@@ -2,6 +2,7 @@
 // The page passes its options as arguments:
 //   --headless        a virtual clock, as the desktop's --headless (for replaying scripts)
 //   --script FILE     a script in the desktop's format, from the module's files
+//   --replay FILE     a recording watched in the replay theatre instead of a game
 //   --seed N          the random generator's seed
 //   --scores FILE     the high-score file (the page keeps it in its local storage)
 //   --texts           prints every text the pictures can show, one a line, '#' spelt out as
@@ -29,6 +30,7 @@
 #include "game/platform/text_fit.h"
 #include "hosts/web/truetype_glyphs.h"
 #include "hosts/web/web_platform.h"
+#include "hosts/web/web_theatre.h"
 #include "game/script.h"
 #include "scores/high_scores.h"
 
@@ -39,6 +41,7 @@ struct WebOptions {
     bool Texts = false;
     bool Captions = false;
     std::string ScriptPath;
+    std::string ReplayPath;
     std::string ScoresPath = DefaultScoresPath;
     std::string FontPath;
     std::string BoldFontPath;
@@ -59,6 +62,7 @@ bool ParseWebOptions(int argc, char** argv, WebOptions& o, std::string& error) {
         }
         const char* v = argv[++i];
         if (a == "--script") o.ScriptPath = v;
+        else if (a == "--replay") o.ReplayPath = v;
         else if (a == "--scores") o.ScoresPath = v;
         else if (a == "--font") o.FontPath = v;
         else if (a == "--bold-font") o.BoldFontPath = v;
@@ -151,6 +155,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<GlyphSource> glyphs = CreateTrueTypeGlyphSource(std::move(fonts), warning);
     if (!warning.empty()) std::fprintf(stderr, "korrivanround: %s\n", warning.c_str());
 
+    if (!o.ReplayPath.empty()) {
+        WebTheatreScreen theatre;
+        if (WatchRecording(o.ReplayPath, theatre, glyphs.get(), error)) return 0;
+        std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+        return 2;
+    }
+
     auto g = std::make_unique<GameState>();
     auto w = std::make_unique<Form1>();
     HostOptions host;
@@ -163,6 +174,7 @@ int main(int argc, char** argv) {
     InitHostSession(*w, &os, glyphs.get(), host);
     StartOptions start;
     start.Seed = o.Seed ? o.Seed : script.Seed;
+    start.Scores = script.Scores;
     RunGame(*g, *w, StartUp(*g, *w, start));
     return 0;
 }

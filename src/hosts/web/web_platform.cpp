@@ -30,11 +30,14 @@ constexpr uint32_t UnwindBytes = 256 * 1024;
 // Room for the module's stack while the browser has its turn (asyncify's data).
 alignas(16) uint8_t UnwindRoom[UnwindBytes];
 
-void GiveBrowserTurn(uint32_t ms) { korrivan_idle(ms, UnwindRoom, UnwindBytes); }
 // Under the virtual clock the page still answers and shows the game this often.
 constexpr uint32_t VirtualYieldMs = 50;
 
 }  // namespace
+
+void GiveBrowserTurn(uint32_t ms) { korrivan_idle(ms, UnwindRoom, UnwindBytes); }
+
+uint32_t ReadPageClock() { return korrivan_clock_ms(); }
 
 bool DecodeWebEvent(const uint8_t* record, InputEvent& out) {
     using Kind = InputEvent::Kind;

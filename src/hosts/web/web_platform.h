@@ -21,6 +21,10 @@ constexpr size_t WebEventBytes = 4;
 // Whether a record from the page is an event the game takes; fills `out` when it is.
 bool DecodeWebEvent(const uint8_t* record, InputEvent& out);
 uint32_t WebMenuBits(const MenuState& menu);
+// Gives the browser its turn for about `ms` milliseconds (the module's stack unwound meanwhile).
+void GiveBrowserTurn(uint32_t ms);
+// The page's clock in milliseconds, a count that may wrap.
+uint32_t ReadPageClock();
 constexpr size_t WebCueBytes = 8;
 
 struct WebPlatform : Platform {

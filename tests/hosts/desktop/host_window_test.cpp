@@ -20,6 +20,9 @@
 #include "hosts/desktop/settings.h"
 #include "hosts/desktop/window.h"
 #include "game/script.h"
+#include "game/theatre_controls.h"
+#include "game/theatre_runs.h"
+#include "long_recording.h"
 #include "support/test_support.h"
 
 namespace {
@@ -868,7 +871,71 @@ TEST_F(HostWindow, TheMenusWorkFromTheKeyboardWhereverThePointerIs) {
     EXPECT_EQ(typed("F10 space"), "menu 0; ") << "with the pointer on the second menu";
     SDL_WarpMouseInWindow(native, 200, bar + 100);
     PresentFrames(*picture, menu, 5);
-    EXPECT_EQ(typed("F10 Down Down Down Down Down Down space"), "menu 1; ") << "after the pointer moved";
+    EXPECT_EQ(typed("F10 Down Down Down Down Down Down Down Down space"), "menu 1; ") << "after the pointer moved";
+}
+
+// The theatre worked from the keyboard as a player would: it plays, Space pauses, End, Home,
+// the arrows and PageDown go where they say, and the strip shows under the picture.
+TEST_F(HostWindow, TheTheatreAnswersItsKeysWithItsStripUnderThePicture) {
+    SKIP_OR_FAIL_WITHOUT(HaveCommand("xdotool"), "no xdotool");
+    struct NotedControls : TheatreControls {
+        std::atomic<uint32_t> Latest{0};
+        std::atomic<bool> WasPlaying{false};
+        uint32_t Look(const TheatreView& v) override {
+            Latest = v.Wait;
+            WasPlaying = Playing;
+            return TheatreControls::Look(v);
+        }
+    } controls;
+    controls.Screen = Window.get();
+    controls.Strip->Glyphs = &TestGlyphs();
+    Script recording;
+    std::string error;
+    ASSERT_TRUE(ParseScript(MakeLongRecording(3000, 7), recording, error)) << error;
+    Theatre t;
+    t.Recording = &recording;
+    t.Glyphs = &TestGlyphs();
+    t.Viewer = &controls;
+    std::atomic<bool> stuck{false};
+    std::vector<std::string> missed;
+    std::thread player([&] {
+        auto at = [&](const char* keys, uint32_t wait) {
+            PressKeys(keys);
+            if (!AwaitStep(stuck, [&] { return controls.Latest == wait; }))
+                missed.push_back(std::string(keys) + ": at " + std::to_string(controls.Latest.load()) + ", not " +
+                                 std::to_string(wait));
+            stuck = false;
+        };
+        AwaitStep(stuck, [&] { return controls.Latest > 20; });  // it plays at once
+        PressKeys("space");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const uint32_t paused = controls.Latest;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (controls.Latest != paused) missed.push_back("Space did not pause");
+        at("End", 3000);
+        at("Home", 1);
+        at("Right Right", 3);
+        at("Left", 2);
+        at("Next", 2 + TheatreJumpWaits);
+        at("Prior", 2);
+        PressKeys("5 space");
+        AwaitStep(stuck, [&] { return controls.Latest > 200; });
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    RunTheatre(t);
+    player.join();
+    for (const std::string& m : missed) ADD_FAILURE() << m;
+    EXPECT_EQ(controls.Speed, 4) << "5 is four times the pace";
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(Window->ReadWindowPixels(pixels, width, height));
+    const int scale = Window->PictureScale();
+    EXPECT_EQ(height, Window->MenuBarHeight() + (SurfaceHeight + TheatreStripRows) * scale) << "the strip below the picture";
+    Window->EndTheatre();
+    ASSERT_TRUE(Window->ReadWindowPixels(pixels, width, height));
+    EXPECT_EQ(height, Window->MenuBarHeight() + SurfaceHeight * scale) << "and gone again";
 }
 
 TEST(HostWindowless, NoDisplayGivesAClearError) {
