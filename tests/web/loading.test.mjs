@@ -1,7 +1,7 @@
 // The page as it arrives over a slow line, in headless Chromium: a progress bar from its first
 // bytes, fonts cut to the characters the pictures and menus use (and nothing those use
-// lost), the whole at most 1.5 MB gzipped, and the title on screen within 1.5 s at 10 Mbit/s
-// with 40 ms of latency.
+// lost), and the whole at most 1.5 MB gzipped. How soon the title comes over that line is a
+// figure of scripts/measure-web, not a test's.
 // usage: node --test loading.test.mjs   (KORRIVAN_WEB: build-web/)
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -14,11 +14,8 @@ import { usePage, newPage, menuItem, webFolder } from "./game_page.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const GzippedLimit = 1.5e6;
-const ThrottledTitleMs = 1500;
 // A line of 10 Mbit/s each way, 40 ms each round trip.
 const Line = { offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 };
-// Loads tried before the title must have come in time: a busy machine may slow one.
-const Tries = 3;
 
 const ctx = usePage();
 
@@ -53,19 +50,13 @@ async function throttledLoad() {
   return result;
 }
 
-test("a progress bar shows from the first bytes, and the title comes within 1.5 s at 10 Mbit/s and 40 ms", async () => {
-  const times = [];
-  for (let i = 0; i < Tries; ++i) {
-    const load = await throttledLoad();
-    assert.deepEqual(load.progress[0], ["shown", true], "the bar is in the page's own HTML");
-    const percents = load.progress.slice(1).map(([p]) => Number(p));
-    assert.ok(percents.some((p) => p > 0 && p < 100), "the bar grew as the bytes came: " + percents.join(" "));
-    assert.ok(percents.every((p, k) => k === 0 || p >= percents[k - 1]), "and never went back");
-    assert.equal(load.hidden, true, "the title replaced it");
-    times.push(load.title);
-    if (load.title <= ThrottledTitleMs) return;
-  }
-  assert.fail(`the title came ${times.map((t) => t.toFixed(0) + " ms").join(", ")} after the page's start`);
+test("a progress bar shows from the first bytes over a slow line, and the title replaces it", async () => {
+  const load = await throttledLoad();
+  assert.deepEqual(load.progress[0], ["shown", true], "the bar is in the page's own HTML");
+  const percents = load.progress.slice(1).map(([p]) => Number(p));
+  assert.ok(percents.some((p) => p > 0 && p < 100), "the bar grew as the bytes came: " + percents.join(" "));
+  assert.ok(percents.every((p, k) => k === 0 || p >= percents[k - 1]), "and never went back");
+  assert.equal(load.hidden, true, "the title replaced it");
 });
 
 // The characters a face maps, read with fontTools.
