@@ -14,8 +14,7 @@
 namespace {
 
 constexpr const char* ReplayExtension = ".replay";
-constexpr const char* OfflineMode = "offline";
-constexpr const char* OnlineMode = "online";
+constexpr const char* Modes[] = {"offline", "online", "watch"};
 // Enough of a kept replay's start for its first lines: what the list shows.
 constexpr size_t ListedBytes = 4096;
 
@@ -32,13 +31,13 @@ void Tell(KeptReplays& k, const std::string& notice) {
 
 }  // namespace
 
-std::string FormatKeptReplayName(int64_t startedAt, bool online, int number) {
+std::string FormatKeptReplayName(int64_t startedAt, const std::string& mode, int number) {
     const std::time_t t = static_cast<std::time_t>(startedAt);
     std::tm local{};
     localtime_r(&t, &local);
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d_%H-%M-%S", &local);
-    std::string name = std::string(when) + "_" + (online ? OnlineMode : OfflineMode);
+    std::string name = std::string(when) + "_" + mode;
     if (number > 1) name += "-" + std::to_string(number);
     return name + ReplayExtension;
 }
@@ -62,10 +61,10 @@ bool ParseKeptReplayName(std::string_view name, KeptReplayName& out) {
         if (number < 2) return false;
         rest = rest.substr(0, dash);
     }
-    if (rest != OfflineMode && rest != OnlineMode) return false;
+    if (std::find(std::begin(Modes), std::end(Modes), rest) == std::end(Modes)) return false;
     out.When = std::string(when.substr(0, 10)) + " " + std::string(when.substr(11, 2)) + ":" +
                std::string(when.substr(14, 2)) + ":" + std::string(when.substr(17, 2));
-    out.Online = rest == OnlineMode;
+    out.Mode = std::string(rest);
     out.Number = number;
     return true;
 }
@@ -115,7 +114,7 @@ bool FinishKeptReplay(KeptReplays& k, const GameState& g, const Form1& w) {
     ListFolderFiles(k.Folder, files, why);
     std::string name;
     for (int n = 1; name.empty() || std::any_of(files.begin(), files.end(), [&](const FolderFile& f) { return f.Name == name; }); ++n)
-        name = FormatKeptReplayName(k.StartedAt, r.Online, n);
+        name = FormatKeptReplayName(k.StartedAt, k.Watching ? "watch" : r.Online ? "online" : "offline", n);
     if (!ReplaceFileInFolder(k.Folder, name, text, why)) {
         Tell(k, "cannot keep the replay of this game in " + k.Folder + " (" + why + ")");
         return false;
@@ -164,7 +163,7 @@ std::vector<KeptReplayEntry> ListKeptReplays(const std::string& folder) {
         e.Name = f.Name;
         e.When = n.When;
         e.Number = n.Number;
-        e.Online = n.Online;
+        e.Mode = n.Mode;
         ReadLimits limits;
         limits.MaxBytes = ListedBytes;
         limits.CutLonger = true;

@@ -1,6 +1,9 @@
 // Every game kept as a replay: written whole into the replays folder when it ends, under a
-// name that gives its start and whether it was played online, the folder kept to the newest
-// few. Only files named so are ever removed.
+// name that gives its start and how it was played (offline, online, or watched online), the
+// folder kept to the newest few. Only files named so are ever removed.
+//     ScriptRecorder* r = BeginKeptReplay(k, commandLine, now);  // before StartUp
+//     ... the game, with r as its recorder ...
+//     FinishKeptReplay(k, g, w);                                  // once it has ended
 #pragma once
 
 #include <cstddef>
@@ -24,6 +27,7 @@ struct KeptReplays {
     bool Recording = false;
     int64_t StartedAt = 0;  // seconds since the epoch; the name gives it in local time
     bool FailureTold = false;
+    bool Watching = false;  // the game is an online session watched: its name says "watch"
     // The last notice, for a host that shows it in its window too.
     std::string Notice;
 };
@@ -35,14 +39,14 @@ ScriptRecorder* BeginKeptReplay(KeptReplays& k, ScriptRecorder* commandLine, int
 // name, and the folder pruned. A failure is told once (stderr and k.Notice); false then.
 bool FinishKeptReplay(KeptReplays& k, const GameState& g, const Form1& w);
 
-// What the name of a kept replay says: "2027-01-02_15-04-05_offline.replay", a second game
-// in the same second "..._offline-2.replay".
+// What the name of a kept replay says: "2027-01-02_15-04-05_offline.replay" (or online,
+// watch), a second game in the same second "..._offline-2.replay".
 struct KeptReplayName {
     std::string When;  // "2027-01-02 15:04:05"
-    bool Online = false;
+    std::string Mode;  // "offline", "online" or "watch"
     int Number = 1;
 };
-std::string FormatKeptReplayName(int64_t startedAt, bool online, int number);
+std::string FormatKeptReplayName(int64_t startedAt, const std::string& mode, int number);
 // False for any name the game does not give.
 bool ParseKeptReplayName(std::string_view name, KeptReplayName& out);
 
@@ -55,7 +59,7 @@ struct KeptReplayEntry {
     std::string Name;  // the file's name in the folder
     std::string When;
     int Number = 1;
-    bool Online = false;
+    std::string Mode;
     std::string Players;
     std::string Result;
     uint32_t Length = 0;  // waits

@@ -30,21 +30,23 @@ TEST(KeptReplays, NamesAreTheGamesOwn) {
     KeptReplayName n;
     ASSERT_TRUE(ParseKeptReplayName("2027-01-02_15-04-05_offline.replay", n));
     EXPECT_EQ(n.When, "2027-01-02 15:04:05");
-    EXPECT_FALSE(n.Online);
+    EXPECT_EQ(n.Mode, "offline");
     EXPECT_EQ(n.Number, 1);
     ASSERT_TRUE(ParseKeptReplayName("2027-01-02_15-04-05_online-12.replay", n));
-    EXPECT_TRUE(n.Online);
+    EXPECT_EQ(n.Mode, "online");
     EXPECT_EQ(n.Number, 12);
+    ASSERT_TRUE(ParseKeptReplayName("2027-01-02_15-04-05_watch.replay", n));
+    EXPECT_EQ(n.Mode, "watch");
     for (const char* other : {"2027-01-02_15-04-05_offline.replay.bak", "x2027-01-02_15-04-05_offline.replay",
-                              "2027-01-02_15-04-05_watch.replay", "2027-01-02_15-04-05_offline-1.replay",
+                              "2027-01-02_15-04-05_play.replay", "2027-01-02_15-04-05_offline-1.replay",
                               "2027-01-02_15-04-05_offline-02.replay", "2027-01-02_15-04-5_offline.replay",
                               "2027-01-02 15-04-05_offline.replay", "2027-01-02_15-04-05_offline-.replay",
                               "notes.txt", ".2027-01-02_15-04-05_offline.replay.tmp"})
         EXPECT_FALSE(ParseKeptReplayName(other, n)) << other;
     // What the game writes, it reads back as its own.
-    const std::string made = FormatKeptReplayName(1800000000, true, 3);
+    const std::string made = FormatKeptReplayName(1800000000, "online", 3);
     ASSERT_TRUE(ParseKeptReplayName(made, n)) << made;
-    EXPECT_TRUE(n.Online);
+    EXPECT_EQ(n.Mode, "online");
     EXPECT_EQ(n.Number, 3);
 }
 
@@ -100,7 +102,7 @@ TEST(KeptReplays, AGameIsWrittenWholeAndPlaysBackTheSame) {
     ASSERT_TRUE(FinishKeptReplay(k, played.Game.G(), played.Game.W()));
     const std::vector<std::string> names = NamesIn(dir);
     ASSERT_EQ(names.size(), 1u) << "one file and no temporary beside it";
-    EXPECT_EQ(names[0], FormatKeptReplayName(1800000000, false, 1));
+    EXPECT_EQ(names[0], FormatKeptReplayName(1800000000, "offline", 1));
 
     Script replay;
     std::string damage, error;
@@ -134,7 +136,14 @@ TEST(KeptReplays, AGameIsWrittenWholeAndPlaysBackTheSame) {
     RecordEvent(k.Recorder, 3, close);
     ASSERT_TRUE(FinishKeptReplay(k, played.Game.G(), played.Game.W()));
     EXPECT_EQ(NamesIn(dir).size(), 2u);
-    EXPECT_TRUE(fs::exists(dir + "/" + FormatKeptReplayName(1800000000, false, 2)));
+    EXPECT_TRUE(fs::exists(dir + "/" + FormatKeptReplayName(1800000000, "offline", 2)));
+    // Watched online, a game says so in its name.
+    k.Watching = true;
+    BeginKeptReplay(k, nullptr, 1800000001);
+    RecordSeed(k.Recorder, 1, true);
+    RecordEvent(k.Recorder, 3, close);
+    ASSERT_TRUE(FinishKeptReplay(k, played.Game.G(), played.Game.W()));
+    EXPECT_TRUE(fs::exists(dir + "/" + FormatKeptReplayName(1800000001, "watch", 1)));
 }
 
 TEST(KeptReplays, AReplayThatCannotBeWrittenIsOneNotice) {

@@ -46,7 +46,7 @@ void ReplaysPanel::Draw() {
             }
             ImGui::PopID();
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(e.Online ? "online" : "offline");
+            ImGui::TextUnformatted(e.Mode.c_str());
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(e.Players.c_str());
             ImGui::TableNextColumn();
