@@ -41,17 +41,38 @@ int DecodeSecond(unsigned char c) {
     return d <= 9 ? d : -1;
 }
 
-// The file's text, read within its limit; the last line is dropped where the limit cut it.
+// A damaged line may be a little longer than a record, never much.
+constexpr size_t LongestDamagedLine = 2 * (RecordLength + 2);
+
+// The file's text; one byte beyond the limit tells a file too large to be a score file.
 ReadStatus ReadScoreText(const std::string& path, std::string& text, std::string& why) {
     ReadLimits limits;
-    limits.MaxBytes = MaxScoreFileBytes;
+    limits.MaxBytes = MaxScoreFileBytes + 1;
     limits.CutLonger = true;
-    ReadStatus status = ReadWholeFile(path, limits, text, why);
-    if (status == ReadStatus::Read && text.size() == MaxScoreFileBytes) {
-        size_t end = text.rfind('\n');
-        text.resize(end == std::string::npos ? 0 : end + 1);
-    }
-    return status;
+    return ReadWholeFile(path, limits, text, why);
+}
+
+// Why a file that was read is not a score file, or empty; counts the damaged entries.
+std::string CheckScoreText(const std::string& text, int& damaged) {
+    damaged = 0;
+    if (!IsScoreFileText(text))
+        return text.size() > MaxScoreFileBytes ? "larger than any high-score file of this game"
+                                               : "not a high-score file of this game";
+    HighScoreTable scratch;
+    damaged = ReadHighScoreText(scratch, text);
+    return {};
+}
+
+// Keeps a damaged file's bytes beside it; false with the reason when they could not be kept.
+bool KeepDamagedCopy(const std::string& path, const std::string& text, std::string& why) {
+    return ReplaceFile(DamagedCopyPath(path), text, why);
+}
+
+std::string DamagedMessage(const std::string& path, int damaged) {
+    return std::to_string(damaged) + (damaged == 1 ? " entry" : " entries") + " of the high scores in \"" + path +
+           "\" " + (damaged == 1 ? "was damaged and now counts" : "were damaged and now count") +
+           " as zero; the file as it was is kept in \"" +
+           DamagedCopyPath(path) + "\".";
 }
 
 }  // namespace
@@ -123,15 +144,15 @@ std::string EncodeScoreRecord(const HighScoreTable& t, uint64_t& random, int cat
     return record;
 }
 
-void DecodeScoreRecord(std::string_view record, int16_t& stage, int32_t& points) {
+bool DecodeScoreRecord(std::string_view record, int16_t& stage, int32_t& points) {
     stage = 0;
     points = 0;
-    if (record.size() != RecordLength) return;
+    if (record.size() != RecordLength) return false;
     int a[DigitCount];
     for (size_t i = 0; i < DigitCount; ++i) {
         a[i] = DecodeFirst(static_cast<unsigned char>(record[i]));
         int b = DecodeSecond(static_cast<unsigned char>(record[DigitCount + i]));
-        if (a[i] < 0 || b < 0 || a[i] != b) return;
+        if (a[i] < 0 || b < 0 || a[i] != b) return false;
     }
     int s = 0;
     int32_t p = 0;
@@ -139,6 +160,7 @@ void DecodeScoreRecord(std::string_view record, int16_t& stage, int32_t& points)
     for (size_t i = 3; i < DigitCount; ++i) p = p * 10 + a[i];
     stage = static_cast<int16_t>(s);
     points = p;
+    return true;
 }
 
 std::string FormatHighScoreText(const HighScoreTable& t, uint64_t& random) {
@@ -152,39 +174,75 @@ std::string FormatHighScoreText(const HighScoreTable& t, uint64_t& random) {
     return text;
 }
 
-void ReadHighScoreText(HighScoreTable& t, std::string_view text) {
+int ReadHighScoreText(HighScoreTable& t, std::string_view text) {
     size_t pos = 0;
+    int damaged = 0;
     for (int k = 0; k < LineCount; ++k) {
         int16_t& stage = t.HighScoreStages[k / 3][k % 3];
         int32_t& points = t.HighScorePoints[k / 3][k % 3];
         stage = 0;
         points = 0;
-        if (pos >= text.size()) continue;  // a short file: the missing entries stay zero
+        if (pos >= text.size()) {  // a short file: the missing entries stay zero
+            ++damaged;
+            continue;
+        }
         size_t end = text.find('\n', pos);
         std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         pos = end == std::string_view::npos ? text.size() : end + 1;
         // CR LF as written; a bare LF (the file passed through an editor) is accepted too.
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() == RecordLength + 2 && line.front() == '"' && line.back() == '"')
-            DecodeScoreRecord(line.substr(1, RecordLength), stage, points);
+        if (line.size() != RecordLength + 2 || line.front() != '"' || line.back() != '"' ||
+            !DecodeScoreRecord(line.substr(1, RecordLength), stage, points))
+            ++damaged;
     }
+    return damaged;
 }
+
+bool IsScoreFileText(std::string_view text) {
+    if (text.size() > MaxScoreFileBytes) return false;
+    int lines = 0;
+    bool wholeRecord = false;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = std::min(text.find('\n', pos), text.size());
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (++lines > LineCount || line.size() > LongestDamagedLine) return false;
+        wholeRecord = wholeRecord || (line.size() == RecordLength + 2 && line.front() == '"' && line.back() == '"' &&
+                                      line.substr(1, RecordLength).find('"') == std::string_view::npos);
+    }
+    return wholeRecord;
+}
+
+std::string DamagedCopyPath(const std::string& path) { return path + ".damaged"; }
 
 void LoadHighScores(HighScoreTable& t, HighScoreFile& f) {
     FolderLock lock;
     LockFolderOf(f.Path, lock);
     RemoveStaleTemporaries(f.Path);
-    std::string text, why;
+    std::string text, why, problem, told;
     const ReadStatus status = ReadScoreText(f.Path, text, why);
+    int damaged = 0;
+    // An empty file is one a first start had no time to fill.
+    const bool read = status == ReadStatus::Read && !text.empty();
+    if (status == ReadStatus::Failed) problem = "cannot read the high scores from \"" + f.Path + "\" (" + why + ")";
+    else if (read && !(problem = CheckScoreText(text, damaged)).empty()) problem = "\"" + f.Path + "\" is " + problem;
+    // The rules zero a damaged entry and write it back so: its bytes are kept first.
+    if (read && problem.empty() && damaged > 0) {
+        if (KeepDamagedCopy(f.Path, text, why)) told = DamagedMessage(f.Path, damaged);
+        else problem = "the high scores in \"" + f.Path + "\" are damaged, and a copy could not be kept (" + why + ")";
+    }
     UnlockFolder(lock);
-    f.LeftAlone = status == ReadStatus::Failed;
-    if (status == ReadStatus::Read) ReadHighScoreText(t, text);
+    f.LeftAlone = !problem.empty();
+    if (read && !f.LeftAlone) ReadHighScoreText(t, text);
     else SetDefaultHighScores(t);
     f.OnDisk = t;
     // A first start has no file yet; anything else deserves a word.
     if (f.LeftAlone)
-        std::cerr << "korrivanround: cannot read the high scores from \"" << f.Path << "\" (" << why
-                  << "); the file is left as it is and this run's records are kept in memory only.\n";
+        std::cerr << "korrivanround: " << problem
+                  << "; the file is left as it is and this run's records are kept in memory only.\n";
+    else if (!told.empty())
+        std::cerr << "korrivanround: " << told << "\n";
 }
 
 bool SaveHighScores(HighScoreTable& t, uint64_t& random, HighScoreFile& f, std::string& error) {
@@ -197,13 +255,24 @@ bool SaveHighScores(HighScoreTable& t, uint64_t& random, HighScoreFile& f, std::
     LockFolderOf(f.Path, lock);
     std::string text, why;
     const ReadStatus status = ReadScoreText(f.Path, text, why);
-    if (status == ReadStatus::Read) {
-        HighScoreTable onDisk;
-        ReadHighScoreText(onDisk, text);
-        if (!(onDisk == f.OnDisk)) MergeHighScores(t, f.OnDisk, onDisk);
+    bool replaceable = status != ReadStatus::Failed;
+    if (status == ReadStatus::Read && !text.empty()) {
+        // What another copy, or something else, put there meanwhile.
+        int damaged = 0;
+        if (std::string problem = CheckScoreText(text, damaged); !problem.empty()) {
+            why = problem;
+            replaceable = false;
+        } else if (damaged > 0 && !KeepDamagedCopy(f.Path, text, why)) {
+            why = "damaged, and a copy could not be kept: " + why;
+            replaceable = false;
+        } else {
+            HighScoreTable onDisk;
+            ReadHighScoreText(onDisk, text);
+            if (!(onDisk == f.OnDisk)) MergeHighScores(t, f.OnDisk, onDisk);
+        }
     }
     text = FormatHighScoreText(t, random);
-    const bool saved = status != ReadStatus::Failed && ReplaceFile(f.Path, text, why);
+    const bool saved = replaceable && ReplaceFile(f.Path, text, why);
     UnlockFolder(lock);
     if (saved) {
         f.OnDisk = t;

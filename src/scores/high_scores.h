@@ -20,8 +20,8 @@ constexpr int ScoreSpread = 9;
 // What the 9-digit string can hold.
 constexpr int MaxScoreStage = 999;
 constexpr int32_t MaxScorePoints = 999999;
-// The loader reads no more of a file than this: a sound file is 264 bytes, and the slack
-// leaves room for damaged lines without ever reading a huge file whole.
+// No score file is larger than this: a sound file is 264 bytes, and the slack leaves room for
+// damaged lines; a larger file is something else and is never read whole.
 constexpr size_t MaxScoreFileBytes = 4096;
 
 void SetDefaultHighScores(HighScoreTable& t);
@@ -35,11 +35,19 @@ void MergeHighScores(HighScoreTable& mine, const HighScoreTable& base, const Hig
 
 // The noise of the encodings is drawn from the game's generator state `random`.
 std::string EncodeScoreRecord(const HighScoreTable& t, uint64_t& random, int category, int rank);
-void DecodeScoreRecord(std::string_view record, int16_t& stage, int32_t& points);
+// False (and both 0) when the record is damaged: its copies disagree or decode to no digit.
+bool DecodeScoreRecord(std::string_view record, int16_t& stage, int32_t& points);
 // The file's whole text for the table, with fresh noise.
 std::string FormatHighScoreText(const HighScoreTable& t, uint64_t& random);
-// Fills the table from a file's text: bad or missing lines give zeroed entries.
-void ReadHighScoreText(HighScoreTable& t, std::string_view text);
+// Fills the table from a file's text: bad or missing lines give zeroed entries, counted in
+// the result.
+int ReadHighScoreText(HighScoreTable& t, std::string_view text);
+// Whether a file's text can be this game's score file, damaged entries allowed: at most 12
+// lines, none much longer than a record's, one of them a whole record at least.
+// Anything else is some other file, which is never replaced.
+bool IsScoreFileText(std::string_view text);
+// Where a damaged score file's bytes are kept before it is written again.
+std::string DamagedCopyPath(const std::string& path);
 
 // The score file of one run.
 struct HighScoreFile {
@@ -49,9 +57,11 @@ struct HighScoreFile {
     bool FailureTold = false;  // a failed save was told; said again only after a success
 };
 
-// Reads the table at start-up (after removing temporaries a killed copy left). A missing file
-// gives the default table; a file that cannot be read gives it too, is told once on stderr,
-// and is left alone for the rest of the run.
+// Reads the table at start-up (after removing temporaries a killed copy left). A missing or
+// empty file gives the default table; a file that cannot be read or is not a score file gives
+// it too, is told once on stderr, and is left alone for the rest of the run. A damaged one is
+// read as the rules say once its bytes are kept beside it (told), or left alone when they
+// cannot be.
 void LoadHighScores(HighScoreTable& t, HighScoreFile& f);
 // Under the folder's lock: merges what another copy saved since, then replaces the file
 // whole. The noise is drawn even when nothing can be written, so that a game runs the same

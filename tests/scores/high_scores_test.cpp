@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,7 +248,7 @@ TEST(HighScoreFile, ChangedDigitZeroesJustThatEntry) {
         std::string mask(12, 'k'), said;
         mask[k] = '0';
         EXPECT_EQ(LoadCapturing(path, said), ExpectedTable(mask)) << "line " << k << " character " << pos;
-        EXPECT_EQ(said, "");
+        EXPECT_NE(said.find("1 entry of the high scores in \"" + path + "\" was damaged"), std::string::npos) << said;
     }
 }
 
@@ -317,54 +319,98 @@ TEST(HighScoreFile, DamagedInputsKeepEveryGoodEntry) {
 
     using Make = std::function<void(const std::string& path)>;
     auto bytes = [](std::string b) -> Make { return [b](const std::string& path) { WriteBytes(path, b); }; };
+    // What the load says and does: nothing; a damaged file read, its bytes kept beside it and
+    // told; anything else told and left alone for the run.
+    enum class Then { Quiet, Damaged, LeftAlone };
     struct Case {
         const char* Name;
         Make Build;
         const char* Expected;  // per entry: k known, 0 zeroed, d default
-        bool Reported;
+        Then Outcome;
+        const char* Said = "";  // part of the message
     };
     const Case cases[] = {
-        {"no file", [](const std::string&) {}, "dddddddddddd", false},
-        {"empty file", bytes(""), "000000000000", false},
-        {"short file", bytes(Join(lines, 5)), "kkkkk0000000", false},
-        {"short file, last line without CR LF", bytes(lastUnterminated), "kkkkk0000000", false},
-        {"short line", bytes(WithLine(lines, 3, lines[3].substr(0, 11) + "\"\r\n")), "kkk0kkkkkkkk", false},
+        {"no file", [](const std::string&) {}, "dddddddddddd", Then::Quiet},
+        {"empty file, as if missing", bytes(""), "dddddddddddd", Then::Quiet},
+        {"short file", bytes(Join(lines, 5)), "kkkkk0000000", Then::Damaged, "7 entries of the high scores in"},
+        {"short file, last line without CR LF", bytes(lastUnterminated), "kkkkk0000000", Then::Damaged},
+        {"short line", bytes(WithLine(lines, 3, lines[3].substr(0, 11) + "\"\r\n")), "kkk0kkkkkkkk", Then::Damaged,
+         "1 entry of the high scores in"},
         {"line one character too long", bytes(WithLine(lines, 6, lines[6].substr(0, 19) + "#\"\r\n")),
-         "kkkkkk0kkkkk", false},
-        {"quote inside a record", bytes(WithChar(lines, 7, 5, '"')), "kkkkkkk0kkkk", false},
-        {"no digit in the first copy", bytes(WithChar(lines, 8, 2, '-')), "kkkkkkkk0kkk", false},
-        {"no digit in the second copy", bytes(WithChar(lines, 9, 12, '}')), "kkkkkkkkk0kk", false},
+         "kkkkkk0kkkkk", Then::Damaged},
+        {"quote inside a record", bytes(WithChar(lines, 7, 5, '"')), "kkkkkkk0kkkk", Then::Damaged},
+        {"no digit in the first copy", bytes(WithChar(lines, 8, 2, '-')), "kkkkkkkk0kkk", Then::Damaged},
+        {"no digit in the second copy", bytes(WithChar(lines, 9, 12, '}')), "kkkkkkkkk0kk", Then::Damaged},
         {"both copies decode to ten", bytes(WithChar(Split(WithChar(lines, 1, 1, '-')), 1, 10, '}')), "k0kkkkkkkkkk",
-         false},
-        {"control byte", bytes(WithChar(lines, 10, 1, '\x01')), "kkkkkkkkkk0k", false},
-        {"byte above ASCII", bytes(WithChar(lines, 11, 18, '\xff')), "kkkkkkkkkkk0", false},
-        {"NUL byte", bytes(WithChar(lines, 0, 9, '\0')), "0kkkkkkkkkkk", false},
-        {"no quotes", bytes(WithLine(lines, 2, lines[2].substr(1, 18) + "\r\n")), "kk0kkkkkkkkk", false},
-        {"bare LF line ends", bytes(lfOnly), "kkkkkkkkkkkk", false},
-        {"extra lines and trailing bytes", bytes(good + lines[0] + "\"junk\"\r\n" + blob), "kkkkkkkkkkkk", false},
-        {"binary blob", bytes(blob), "000000000000", false},
-        {"one huge line", bytes(std::string(1 << 20, 'A') + good), "000000000000", false},
-        {"line cut off at the read limit", bytes(cutAtLimit), "kkkkkkkkkk00", false},
+         Then::Damaged},
+        {"control byte", bytes(WithChar(lines, 10, 1, '\x01')), "kkkkkkkkkk0k", Then::Damaged},
+        {"byte above ASCII", bytes(WithChar(lines, 11, 18, '\xff')), "kkkkkkkkkkk0", Then::Damaged},
+        {"NUL byte", bytes(WithChar(lines, 0, 9, '\0')), "0kkkkkkkkkkk", Then::Damaged},
+        {"no quotes", bytes(WithLine(lines, 2, lines[2].substr(1, 18) + "\r\n")), "kk0kkkkkkkkk", Then::Damaged},
+        {"bare LF line ends", bytes(lfOnly), "kkkkkkkkkkkk", Then::Quiet},
+        {"extra lines and trailing bytes", bytes(good + lines[0] + "\"junk\"\r\n" + blob), "dddddddddddd",
+         Then::LeftAlone, "is not a high-score file of this game; the file is left as it is"},
+        {"a text file", bytes("# Notes\n\nThe scores file is kept by the game.\n"), "dddddddddddd", Then::LeftAlone,
+         "is not a high-score file of this game"},
+        {"binary blob", bytes(blob), "dddddddddddd", Then::LeftAlone, "is not a high-score file of this game"},
+        {"one huge line", bytes(std::string(1 << 20, 'A') + good), "dddddddddddd", Then::LeftAlone,
+         "is larger than any high-score file of this game"},
+        {"line cut off at the read limit", bytes(cutAtLimit), "dddddddddddd", Then::LeftAlone, "is larger than any"},
         {"huge file after good lines",
          [&](const std::string& path) {
              WriteBytes(path, good);
              fs::resize_file(path, uintmax_t{256} << 20);
          },
-         "kkkkkkkkkkkk", false},
+         "dddddddddddd", Then::LeftAlone, "is larger than any"},
         {"a directory where the file should be", [](const std::string& path) { fs::create_directory(path); },
-         "dddddddddddd", true},
+         "dddddddddddd", Then::LeftAlone, "(a folder, not a file)"},
         {"a named pipe where the file should be", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); },
-         "dddddddddddd", true},
+         "dddddddddddd", Then::LeftAlone, "(a named pipe, not a regular file)"},
+        {"a socket where the file should be",
+         [](const std::string& path) {
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             ASSERT_LT(path.size(), sizeof a.sun_path);
+             std::copy(path.begin(), path.end(), a.sun_path);
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+             ::close(s);
+         },
+         "dddddddddddd", Then::LeftAlone, "(a socket, not a regular file)"},
     };
     for (const Case& c : cases) {
         std::string dir = MakeTempDir("damaged");
         std::string path = dir + "/hiscr.hsc";
         c.Build(path);
+        const bool regular = fs::is_regular_file(path);
+        const std::string before = regular ? ReadBytes(path) : "";
         std::string said;
         EXPECT_EQ(LoadCapturing(path, said), ExpectedTable(c.Expected)) << c.Name;
-        EXPECT_EQ(LineCount(said), c.Reported ? 1u : 0u) << c.Name << ": " << said;
-        if (c.Reported) {
-            EXPECT_NE(said.find(path), std::string::npos) << c.Name << ": " << said;
+        EXPECT_EQ(LineCount(said), c.Outcome == Then::Quiet ? 0u : 1u) << c.Name << ": " << said;
+        EXPECT_NE(said.find(c.Said), std::string::npos) << c.Name << ": " << said;
+        if (c.Outcome != Then::Quiet) {
+            EXPECT_NE(said.find("\"" + path + "\""), std::string::npos) << c.Name << ": " << said;
+        }
+        EXPECT_EQ(fs::exists(path + ".damaged"), c.Outcome == Then::Damaged) << c.Name;
+        if (c.Outcome == Then::Damaged) {
+            EXPECT_EQ(ReadBytes(path + ".damaged"), before) << c.Name << ": the damaged bytes, kept";
+            EXPECT_NE(said.find("the file as it was is kept in \"" + path + ".damaged\""), std::string::npos) << said;
+        }
+        // What a save makes of it: a damaged file written sound, anything else untouched.
+        auto g = NewState(3);
+        SetTable(*g, KnownTable);
+        HighScoreFile f;
+        f.Path = path;
+        ::testing::internal::CaptureStderr();
+        LoadHighScores(g->HighScores, f);
+        (void)::testing::internal::GetCapturedStderr();
+        std::string error;
+        EXPECT_EQ(SaveHighScores(g->HighScores, g->RandomState, f, error), c.Outcome != Then::LeftAlone) << c.Name;
+        if (c.Outcome == Then::LeftAlone) {
+            EXPECT_TRUE(!regular || ReadBytes(path) == before) << c.Name;
+        } else {
+            EXPECT_EQ(LoadCapturing(path, said), ExpectedTable(c.Expected)) << c.Name;
+            EXPECT_EQ(said, "") << c.Name;
         }
     }
     // A path through a regular file names no file: the defaults as on a first start, said
@@ -448,7 +494,7 @@ TEST(HighScoreFileDeathTest, DiskFullMidSaveKeepsTheOldFile) {
 TEST(HighScoreFile, SaveThroughALinkReplacesTheFileAndKeepsItsMode) {
     std::string dir = MakeTempDir("link");
     std::string real = dir + "/real.hsc", link = dir + "/hiscr.hsc";
-    WriteBytes(real, "old");
+    WriteBytes(real, Join(KnownLines(3)));
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink("real.hsc", link);
     auto g = NewState(8);
@@ -674,6 +720,27 @@ TEST(HighScoreFile, HostileScorePathsAreNeverAWayIn) {
         return [=](const std::string& dir, const std::string&) { EXPECT_EQ(ReadBytes(dir + "/" + file), bytes); };
     };
     const Case cases[] = {
+        {"a text file", false,
+         [](const std::string& dir) {
+             WriteBytes(dir + "/notes.md", "# Notes\n\n- the high scores go elsewhere\n");
+             return dir + "/notes.md";
+         },
+         1, unchanged("notes.md", "# Notes\n\n- the high scores go elsewhere\n")},
+        {"a damaged score file", false,
+         [&](const std::string& dir) {
+             WriteBytes(dir + "/hiscr.hsc", known.substr(0, 100));
+             GiveToPlayer(dir + "/hiscr.hsc");
+             return dir + "/hiscr.hsc";
+         },
+         1,
+         [&](const std::string& dir, const std::string& path) {
+             unchanged("hiscr.hsc.damaged", known.substr(0, 100))(dir, path);
+             std::string said;
+             EXPECT_EQ(LoadCapturing(path, said), ExpectedTable("kkkk00000000")) << "written back sound";
+             EXPECT_EQ(said, "");
+         }},
+        {"a pseudo-file of the system", false, [](const std::string&) { return std::string("/proc/self/comm"); }, 1,
+         [](const std::string&, const std::string&) {}},
         {"a link someone else planted in a shared folder", true,
          [&](const std::string& dir) {
              ::chmod(dir.c_str(), 01777);

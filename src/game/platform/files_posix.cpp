@@ -169,6 +169,12 @@ int OpenForReading(const std::string& path, std::string& why, bool& missing) {
         return -1;
     }
     if (S_ISLNK(st.st_mode) && !MayFollow(folder.Fd, st, why)) return -1;
+    // A socket cannot be opened, and would only be told as "No such device or address".
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISSOCK(target.st_mode)) {
+        why = KindOf(target);
+        return -1;
+    }
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         missing = errno == ENOENT;
