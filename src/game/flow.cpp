@@ -36,7 +36,9 @@ Screen StartUp(GameState& g, Form1& w, const StartOptions& options) {
         w.Host.Scores.OnDisk = g.HighScores;
         w.Host.Scores.LeftAlone = true;
     } else {
-        LoadHighScores(g.HighScores, w.Host.Scores);
+        std::string told;
+        LoadHighScores(g.HighScores, w.Host.Scores, told);
+        if (!told.empty()) TellPlayer(w.Host.Os, told);
     }
     if (w.Host.Recorder) RecordStartScores(*w.Host.Recorder, g.HighScores);
     SaveScores(g, w);

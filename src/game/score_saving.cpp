@@ -1,6 +1,5 @@
 #include "game/score_saving.h"
 
-#include <cstdio>
 #include <string>
 
 #include "game/form.h"
@@ -14,7 +13,7 @@ void SaveScores(GameState& g, Form1& w) {
         w.Host.Scores.FailureTold = false;
         return;
     }
-    if (!w.Host.Scores.FailureTold && !error.empty()) std::fprintf(stderr, "korrivanround: %s\n", error.c_str());
+    if (!w.Host.Scores.FailureTold && !error.empty()) TellPlayer(w.Host.Os, error);
     w.Host.Scores.FailureTold = true;
 }
 

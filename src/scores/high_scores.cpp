@@ -1,7 +1,6 @@
 #include "scores/high_scores.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "game/platform/files.h"
 #include "state/random.h"
@@ -216,7 +215,7 @@ bool IsScoreFileText(std::string_view text) {
 
 std::string DamagedCopyPath(const std::string& path) { return path + ".damaged"; }
 
-void LoadHighScores(HighScoreTable& t, HighScoreFile& f) {
+void LoadHighScores(HighScoreTable& t, HighScoreFile& f, std::string& message) {
     FolderLock lock;
     LockFolderOf(f.Path, lock);
     RemoveStaleTemporaries(f.Path);
@@ -238,11 +237,7 @@ void LoadHighScores(HighScoreTable& t, HighScoreFile& f) {
     else SetDefaultHighScores(t);
     f.OnDisk = t;
     // A first start has no file yet; anything else deserves a word.
-    if (f.LeftAlone)
-        std::cerr << "korrivanround: " << problem
-                  << "; the file is left as it is and this run's records are kept in memory only.\n";
-    else if (!told.empty())
-        std::cerr << "korrivanround: " << told << "\n";
+    message = f.LeftAlone ? problem + "; the file is left as it is and this run's records are kept in memory only." : told;
 }
 
 bool SaveHighScores(HighScoreTable& t, uint64_t& random, HighScoreFile& f, std::string& error) {

@@ -59,10 +59,10 @@ struct HighScoreFile {
 
 // Reads the table at start-up (after removing temporaries a killed copy left). A missing or
 // empty file gives the default table; a file that cannot be read or is not a score file gives
-// it too, is told once on stderr, and is left alone for the rest of the run. A damaged one is
+// it too, is told once, and is left alone for the rest of the run. A damaged one is
 // read as the rules say once its bytes are kept beside it (told), or left alone when they
-// cannot be.
-void LoadHighScores(HighScoreTable& t, HighScoreFile& f);
+// cannot be. What the player is to be told goes to `message` (empty: nothing).
+void LoadHighScores(HighScoreTable& t, HighScoreFile& f, std::string& message);
 // Under the folder's lock: merges what another copy saved since, then replaces the file
 // whole. The noise is drawn even when nothing can be written, so that a game runs the same
 // with or without a usable file. False when not saved; the reason goes to `error` (empty

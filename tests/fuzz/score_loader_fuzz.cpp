@@ -63,13 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes as a file: read within its limit, they load as the text did.
     static const std::string path =
         (std::filesystem::temp_directory_path() / ("score-loader-fuzz." + std::to_string(::getpid()) + ".hsc")).string();
-    static const bool removedAtExit = std::atexit([] { std::filesystem::remove(path); }) == 0;
+    static const bool removedAtExit = std::atexit([] {
+        std::filesystem::remove(path);
+        std::filesystem::remove(DamagedCopyPath(path));
+    }) == 0;
     (void)removedAtExit;
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(size));
     HighScoreFile file;
     file.Path = path;
-    LoadHighScores(again->HighScores, file);
-    if (size < MaxScoreFileBytes && !SameTable(*loaded, *again)) Fail("file and text load differently");
+    std::string told;
+    LoadHighScores(again->HighScores, file, told);
+    // What is no score file (or an empty one) is left alone, and the defaults play.
+    if (size > 0 && IsScoreFileText(text) && !SameTable(*loaded, *again)) Fail("file and text load differently");
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 3; ++r) {
             int16_t s = again->HighScores.HighScoreStages[c][r];

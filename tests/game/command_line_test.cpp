@@ -80,3 +80,15 @@ TEST(CommandLine, AClosedOutputPipeIsToldWithExitOne) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(ReadFile(err), "korrivanround: cannot write the summary (Broken pipe)\n");
 }
+
+// Without a usable data folder --installed says so once and keeps the scores where it runs.
+TEST(CommandLine, InstalledWithoutADataFolderKeepsTheScoresInTheWorkingFolder) {
+    const std::string dir = MakeTempDir("installed");
+    WriteFile(dir + "/a.script", "5 close\n");
+    BinaryRun r = RunBinary("cd " + dir + " && env -u HOME -u XDG_DATA_HOME timeout 20",
+                            "--headless --installed --script a.script");
+    EXPECT_EQ(r.Code, 0) << r.Output;
+    EXPECT_EQ(r.Output, "korrivanround: --installed: no data folder, as neither XDG_DATA_HOME nor HOME names an "
+                        "absolute folder; the high scores are kept in hiscr.hsc in the working directory instead\n");
+    EXPECT_TRUE(std::ifstream(dir + "/hiscr.hsc"));
+}

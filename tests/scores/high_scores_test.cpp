@@ -145,9 +145,9 @@ Table LoadCapturing(const std::string& path, std::string& said) {
     HighScoreTable t;
     HighScoreFile f;
     f.Path = path;
-    ::testing::internal::CaptureStderr();
-    LoadHighScores(t, f);
-    said = ::testing::internal::GetCapturedStderr();
+    std::string told;
+    LoadHighScores(t, f, told);
+    said = told.empty() ? "" : "korrivanround: " + told + "\n";  // as the game tells it
     return TableOf(t);
 }
 
@@ -401,9 +401,8 @@ TEST(HighScoreFile, DamagedInputsKeepEveryGoodEntry) {
         SetTable(*g, KnownTable);
         HighScoreFile f;
         f.Path = path;
-        ::testing::internal::CaptureStderr();
-        LoadHighScores(g->HighScores, f);
-        (void)::testing::internal::GetCapturedStderr();
+        std::string told;
+        LoadHighScores(g->HighScores, f, told);
         std::string error;
         EXPECT_EQ(SaveHighScores(g->HighScores, g->RandomState, f, error), c.Outcome != Then::LeftAlone) << c.Name;
         if (c.Outcome == Then::LeftAlone) {
@@ -587,8 +586,8 @@ TEST(HighScoreFile, TwoCopiesSavingInOneFolderLoseNoRecord) {
             auto g = NewState(100 + who);
             HighScoreFile f;
             f.Path = path;
-            LoadHighScores(g->HighScores, f);
             std::string error;
+            LoadHighScores(g->HighScores, f, error);
             for (int i = 1; i <= Saves; ++i) {
                 // Its own category, and one both copies fight over.
                 RankTotalScore(g->HighScores, who, 1, 1000 + i);

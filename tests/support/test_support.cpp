@@ -60,7 +60,8 @@ HighScoreTable ReadScoresFile(const std::string& path) {
     HighScoreTable t;
     HighScoreFile f;
     f.Path = path;
-    LoadHighScores(t, f);
+    std::string told;
+    LoadHighScores(t, f, told);
     return t;
 }
 

@@ -51,6 +51,10 @@ bool IsPlainRelativePath(std::string_view path);
 // "pics/a.png", or the whole path), or empty when none of its parts that exist is one.
 std::string FirstLinkInFolder(const std::string& folder, const std::string& relative);
 
+// False (with the reason) when `path` is a symbolic link that the rule above does not let the
+// game follow; true for anything else, a missing path included.
+bool MayFollowLinkAt(const std::string& path, std::string& why);
+
 // True when the folder exists (links followed as for reading).
 bool IsFolder(const std::string& path);
 

@@ -406,6 +406,15 @@ bool ReplaceFileInFolder(const std::string& folder, const std::string& relative,
     return ReplaceTarget(t, bytes, why);
 }
 
+bool MayFollowLinkAt(const std::string& path, std::string& why) {
+    std::string dir, name;
+    SplitPath(path, dir, name);
+    Descriptor folder(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (folder.Fd < 0 || ::fstatat(folder.Fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    return !S_ISLNK(st.st_mode) || MayFollow(folder.Fd, st, why);
+}
+
 std::string FirstLinkInFolder(const std::string& folder, const std::string& relative) {
     Descriptor dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir.Fd < 0) return {};

@@ -40,6 +40,7 @@ struct CommandLine {
     std::string ScoresPath = DefaultScoresPath;
     bool ScoresGiven = false;
     bool Installed = false;
+    std::string InstalledProblem;  // why --installed keeps the scores in the working directory
     bool Mute = false;
     std::string OutFolder = ".";
     std::optional<uint64_t> Seed;
@@ -175,7 +176,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& cl, std::string& error
         return false;
     }
     if (cl.Installed && !cl.ScoresGiven) {
-        const std::string installed = InstalledScoresPath();
+        const std::string installed = InstalledScoresPath(cl.InstalledProblem);
         if (!installed.empty()) cl.ScoresPath = installed;
     }
     if (!cl.ReplayPath.empty() && (cl.Headless || cl.Demo || cl.Online.Wanted || !cl.ScriptPath.empty() ||
@@ -272,6 +273,7 @@ int main(int argc, char** argv) {
     std::string warning;
     std::unique_ptr<GlyphSource> glyphs = CreateSystemGlyphSource(warning);
     if (!warning.empty()) std::fprintf(stderr, "korrivanround: %s\n", warning.c_str());
+    if (!cl.InstalledProblem.empty()) TellPlayer(os.get(), cl.InstalledProblem);
 
     if (!cl.ReplayPath.empty()) {
         const bool watched = WatchRecording(cl.ReplayPath, *window, glyphs.get(), error);

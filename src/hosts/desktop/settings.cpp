@@ -1,8 +1,11 @@
 #include "hosts/desktop/settings.h"
 
+#include <unistd.h>
+
 #include <SDL_keyboard.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -126,13 +129,31 @@ std::string DataFolder(const std::string& name) {
 
 }  // namespace
 
-std::string InstalledScoresPath() {
-    const std::string folder = DataFolder("");
-    return folder.empty() ? folder : folder + "/" + DefaultScoresPath;
+std::string InstalledScoresPath(std::string& problem) {
+    problem.clear();
+    const std::string instead =
+        std::string("; the high scores are kept in ") + DefaultScoresPath + " in the working directory instead";
+    const std::string base = XdgFolder("XDG_DATA_HOME", ".local/share");
+    if (base.empty()) {
+        problem = "--installed: no data folder, as neither XDG_DATA_HOME nor HOME names an absolute folder" + instead;
+        return {};
+    }
+    const std::string folder = base + "/korrivanround";
+    std::string why;
+    // The folder's links follow the score file's rule: nobody else may point the saves elsewhere.
+    const bool followed = MayFollowLinkAt(base, why) && MayFollowLinkAt(folder, why);
+    std::error_code ec;
+    if (followed) std::filesystem::create_directories(folder, ec);
+    if (followed && !ec && ::access(folder.c_str(), W_OK | X_OK) != 0) ec = std::error_code(errno, std::generic_category());
+    if (!followed || ec) {
+        problem = "--installed: cannot keep the high scores in " + folder + " (" + (followed ? ec.message() : why) + ")" +
+                  instead;
+        return {};
+    }
+    return folder + "/" + DefaultScoresPath;
 }
 
 std::string ReplaysFolder() { return DataFolder("replays"); }
-
 
 Settings LoadSettings(const std::string& path, std::string& message) {
     message.clear();

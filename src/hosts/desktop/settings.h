@@ -31,8 +31,9 @@ std::string FormatSettings(const Settings& s);
 // $XDG_CONFIG_HOME/korrivanround/settings, or ~/.config/...; empty when neither is known.
 std::string SettingsPath();
 // $XDG_DATA_HOME/korrivanround/hiscr.hsc (or ~/.local/share/...), its folder made; empty
-// when neither is known or the folder cannot be made.
-std::string InstalledScoresPath();
+// when neither is known or the folder cannot be used, and then `problem` says which folder
+// was tried, why it would not do, and where the scores are kept instead.
+std::string InstalledScoresPath(std::string& problem);
 // $XDG_DATA_HOME/korrivanround/replays (or ~/.local/share/...), made when missing; empty when
 // neither is known or the folder cannot be made.
 std::string ReplaysFolder();

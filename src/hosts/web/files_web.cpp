@@ -98,6 +98,8 @@ bool ReplaceFileInFolder(const std::string& folder, const std::string& relative,
 }
 
 // The page keeps no links.
+bool MayFollowLinkAt(const std::string&, std::string&) { return true; }
+
 std::string FirstLinkInFolder(const std::string&, const std::string&) { return {}; }
 
 bool IsFolder(const std::string& path) { return korrivan_file_size(path.data(), Bytes(path)) == FileIsFolder; }

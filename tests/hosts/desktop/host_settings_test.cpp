@@ -1,5 +1,7 @@
 // The settings file: what is written reads back the same, and damage costs only what it hits.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,17 +157,39 @@ TEST(HostKeysDialog, KeysAreNamedAsTheLayoutLabelsThem) {
 
 namespace {
 
-// The XDG folders: an absolute variable wins, anything else falls back under $HOME.
+// The XDG folders: an absolute variable wins, anything else falls back under $HOME; a data
+// folder that will not do is named with the reason, and the scores stay in the working folder.
 TEST(HostSettings, SettingsAndInstalledScoresFollowTheXdgFolders) {
     const std::string dir = MakeTempDir("xdg"), home = dir + "/home";
+    std::ofstream(dir + "/afile") << "a file";
+    // A read-only data folder, and one whose folder is a link someone else made (both root only).
+    std::filesystem::create_directories(dir + "/ro/korrivanround");
+    const bool root = ::geteuid() == 0;
+    const bool readOnly = root && ::mount("korrivan-test", (dir + "/ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+    std::filesystem::create_directories(dir + "/shared");
+    std::filesystem::create_directories(dir + "/elsewhere");
+    std::filesystem::create_symlink(dir + "/elsewhere", dir + "/shared/korrivanround");
+    const bool planted = root && ::lchown((dir + "/shared/korrivanround").c_str(), 4242, 4242) == 0;
     struct Case {
-        std::optional<std::string> Config, Data;  // empty: unset
+        std::optional<std::string> Home, Config, Data;  // empty: unset
         std::string Settings, Scores;
+        std::string Problem;  // part of what the player is told; empty: nothing
+        bool NeedsRoot = false;
     };
     const Case cases[] = {
-        {{}, {}, home + "/.config/korrivanround/settings", home + "/.local/share/korrivanround/hiscr.hsc"},
-        {"relative", "relative", home + "/.config/korrivanround/settings", home + "/.local/share/korrivanround/hiscr.hsc"},
-        {dir + "/cfg", dir + "/data", dir + "/cfg/korrivanround/settings", dir + "/data/korrivanround/hiscr.hsc"},
+        {home, {}, {}, home + "/.config/korrivanround/settings", home + "/.local/share/korrivanround/hiscr.hsc", ""},
+        {home, "relative", "relative", home + "/.config/korrivanround/settings",
+         home + "/.local/share/korrivanround/hiscr.hsc", ""},
+        {home, dir + "/cfg", dir + "/data", dir + "/cfg/korrivanround/settings", dir + "/data/korrivanround/hiscr.hsc", ""},
+        {{}, {}, {}, "", "", "--installed: no data folder, as neither XDG_DATA_HOME nor HOME names an absolute folder"},
+        {home, {}, dir + "/afile", home + "/.config/korrivanround/settings", "",
+         "--installed: cannot keep the high scores in " + dir + "/afile/korrivanround (Not a directory)"},
+        {home, {}, dir + "/ro", home + "/.config/korrivanround/settings", "",
+         "--installed: cannot keep the high scores in " + dir + "/ro/korrivanround (Read-only file system)", true},
+        {home, {}, dir + "/shared", home + "/.config/korrivanround/settings", "",
+         "--installed: cannot keep the high scores in " + dir +
+             "/shared/korrivanround (a symbolic link made by someone else; not followed)",
+         true},
     };
     auto saved = [](const char* name) -> std::optional<std::string> {
         const char* v = std::getenv(name);
@@ -176,14 +200,28 @@ TEST(HostSettings, SettingsAndInstalledScoresFollowTheXdgFolders) {
         else unsetenv(name);
     };
     const auto savedHome = saved("HOME"), savedConfig = saved("XDG_CONFIG_HOME"), savedData = saved("XDG_DATA_HOME");
-    set("HOME", home);
     for (const Case& c : cases) {
+        if (c.NeedsRoot && !(readOnly && planted)) {
+            ADD_FAILURE() << c.Problem << ": not run, setting it up needs root";
+            continue;
+        }
+        set("HOME", c.Home);
         set("XDG_CONFIG_HOME", c.Config);
         set("XDG_DATA_HOME", c.Data);
+        std::string problem;
         EXPECT_EQ(SettingsPath(), c.Settings);
-        EXPECT_EQ(InstalledScoresPath(), c.Scores);
-        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(c.Scores).parent_path())) << "made for " << c.Scores;
+        EXPECT_EQ(InstalledScoresPath(problem), c.Scores);
+        EXPECT_EQ(problem.find(c.Problem), 0u) << problem;
+        if (!c.Problem.empty()) {
+            EXPECT_TRUE(problem.ends_with("; the high scores are kept in hiscr.hsc in the working directory instead"))
+                << problem;
+        } else {
+            EXPECT_EQ(problem, "");
+            EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(c.Scores).parent_path())) << c.Scores;
+        }
     }
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/elsewhere")) << "a planted link was followed";
+    if (readOnly) ::umount2((dir + "/ro").c_str(), MNT_DETACH);
     set("HOME", savedHome);
     set("XDG_CONFIG_HOME", savedConfig);
     set("XDG_DATA_HOME", savedData);
