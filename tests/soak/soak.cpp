@@ -26,7 +26,7 @@ namespace {
 // fighter collision separates twice, each time moving a fighter up to 16 across, and fighters
 // that share an x (both wrapped to the same edge) both bear 270 and go the same way, 32 in
 // all; a wall's end before it may push a fighter out by a frame's move and one more pixel.
-constexpr double WrapOverreach = 2 * 16 + 7.5 + 1 + 0.5;
+constexpr double WrapOverreach = 2 * (2 * FighterRadius) + 7.5 + 1 + 0.5;
 
 bool Finite(float v) { return std::isfinite(v); }
 
