@@ -225,7 +225,8 @@ void LoadHighScores(HighScoreTable& t, HighScoreFile& f, std::string& message) {
     // An empty file is one a first start had no time to fill.
     const bool read = status == ReadStatus::Read && !text.empty();
     if (status == ReadStatus::Failed) problem = "cannot read the high scores from \"" + f.Path + "\" (" + why + ")";
-    else if (read && !(problem = CheckScoreText(text, damaged)).empty()) problem = "\"" + f.Path + "\" is " + problem;
+    else if (read && !f.VettedByHost && !(problem = CheckScoreText(text, damaged)).empty())
+        problem = "\"" + f.Path + "\" is " + problem;
     // The rules zero a damaged entry and write it back so: its bytes are kept first.
     if (read && problem.empty() && damaged > 0) {
         if (KeepDamagedCopy(f.Path, text, why)) told = DamagedMessage(f.Path, damaged);
@@ -254,7 +255,9 @@ bool SaveHighScores(HighScoreTable& t, uint64_t& random, HighScoreFile& f, std::
     if (status == ReadStatus::Read && !text.empty()) {
         // What another copy, or something else, put there meanwhile.
         int damaged = 0;
-        if (std::string problem = CheckScoreText(text, damaged); !problem.empty()) {
+        std::string problem;
+        if (!f.VettedByHost) problem = CheckScoreText(text, damaged);
+        if (!problem.empty()) {
             why = problem;
             replaceable = false;
         } else if (damaged > 0 && !KeepDamagedCopy(f.Path, text, why)) {

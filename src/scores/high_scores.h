@@ -55,6 +55,9 @@ struct HighScoreFile {
     HighScoreTable OnDisk;     // the table as this copy last read or wrote it
     bool LeftAlone = false;    // it could not be read at start-up: never written this run
     bool FailureTold = false;  // a failed save was told; said again only after a success
+    // The page vets its stored records itself and tells of damage; what it hands over is read
+    // as it comes, a damaged entry as zero.
+    bool VettedByHost = false;
 };
 
 // Reads the table at start-up (after removing temporaries a killed copy left). A missing or

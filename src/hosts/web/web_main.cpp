@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
         host.EndWhenPlaybackEnds = o.Headless;
     }
     InitHostSession(*w, &os, glyphs.get(), host);
+    w->Host.Scores.VettedByHost = true;
     StartOptions start;
     start.Seed = o.Seed ? o.Seed : script.Seed;
     start.Scores = script.Scores;
