@@ -835,7 +835,8 @@ TEST(HighScoreFile, HostileScorePathsAreNeverAWayIn) {
         if (c.Messages > 0) {
             EXPECT_NE(r.Output.find(path), std::string::npos) << c.Name << ": " << r.Output;
         }
-        if (S_ISREG(before.Mode) && c.Messages > 0) {
+        // A file told of is left as it is, but for a damaged one, which is written back sound.
+        if (S_ISREG(before.Mode) && c.Messages > 0 && !fs::exists(DamagedCopyPath(path))) {
             EXPECT_EQ(IdOf(path).Ino, before.Ino) << c.Name << ": the same file";
         }
         c.Check(dir, path);
