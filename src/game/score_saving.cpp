@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/form.h"
+#include "game/platform/platform.h"
 #include "state/game_state.h"
 #include "scores/high_scores.h"
 

@@ -12,13 +12,13 @@ constexpr int LargestScale = 16;
 
 int LargestWindowScale(int desktopWidth, int desktopHeight, int menuBarHeight, int decoration) {
     const int byWidth = desktopWidth / SurfaceWidth;
-    const int byHeight = (desktopHeight - menuBarHeight - decoration) / SurfaceHeight;
+    const int byHeight = (desktopHeight - decoration) / (SurfaceHeight + menuBarHeight);
     return std::clamp(std::min(byWidth, byHeight), 1, LargestScale);
 }
 
 int ChooseScale(int desktopWidth, int desktopHeight, int menuBarHeight) {
     const int byWidth = static_cast<int>(desktopWidth * ComfortableShare) / SurfaceWidth;
-    const int byHeight = (static_cast<int>(desktopHeight * ComfortableShare) - menuBarHeight) / SurfaceHeight;
+    const int byHeight = static_cast<int>(desktopHeight * ComfortableShare) / (SurfaceHeight + menuBarHeight);
     return std::clamp(std::min(byWidth, byHeight), 1, LargestScale);
 }
 
@@ -41,6 +41,19 @@ PictureRect FitPicture(int outputWidth, int outputHeight, int menuBarHeight, int
     r.Height = pictureHeight * r.Scale;
     r.X = (outputWidth - r.Width) / 2;
     r.Y = menuBarHeight + (roomHeight - r.Height) / 2;
+    return r;
+}
+
+PictureRect FitPictureBelowScaledBar(int outputWidth, int outputHeight, int menuBarHeight, int pictureHeight) {
+    const int byWidth = outputWidth / SurfaceWidth;
+    const int byHeight = outputHeight / (pictureHeight + menuBarHeight);
+    PictureRect r;
+    r.Scale = std::clamp(std::min(byWidth, byHeight), 1, LargestScale);
+    const int bar = menuBarHeight * r.Scale;
+    r.Width = SurfaceWidth * r.Scale;
+    r.Height = SurfaceHeight * r.Scale;
+    r.X = (outputWidth - r.Width) / 2;
+    r.Y = bar + std::max(0, outputHeight - bar - r.Height) / 2;
     return r;
 }
 

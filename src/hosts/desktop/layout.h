@@ -15,6 +15,9 @@ struct PictureRect {
 // Height a window manager's title bar and frame may add above and below the window.
 constexpr int DecorationAllowance = 40;
 
+// The menu bar grows with the picture's scale: `menuBarHeight` below is its height at scale
+// 1, and a window at scale s is s times the picture and that bar.
+
 // The largest scale whose window (picture, menu bar and `decoration`) fits wholly on a
 // desktop of the given usable size; at least 1.
 int LargestWindowScale(int desktopWidth, int desktopHeight, int menuBarHeight, int decoration);
@@ -33,6 +36,9 @@ int WindowScale(int requested, int desktopWidth, int desktopHeight, int menuBarH
 // the space left.
 // `pictureHeight` counts rows shown under PicMain (the replay theatre's strip) too.
 PictureRect FitPicture(int outputWidth, int outputHeight, int menuBarHeight, int pictureHeight = 200);
+// The same below a bar of `menuBarHeight` at scale 1 that grows with the scale: the largest
+// scale whose picture and bar both fit (at least 1), the picture centred below the bar.
+PictureRect FitPictureBelowScaledBar(int outputWidth, int outputHeight, int menuBarHeight, int pictureHeight = 200);
 
 struct WindowPlace {
     int X = 0;

@@ -142,7 +142,9 @@ void MenuBar::Start() {
     ranges.AddText(AllCaptions().c_str());
     ranges.BuildRanges(&GlyphRanges);
     LoadFonts();
-    BaseBarHeight = static_cast<int>(MenuFontPixels + BaseStyle.FramePadding.y * 2);
+    // The bar's height follows its font, the fallback's too.
+    const float fontPixels = io.Fonts->ConfigData.empty() ? MenuFontPixels : io.Fonts->ConfigData[0].SizePixels;
+    BaseBarHeight = static_cast<int>(fontPixels / static_cast<float>(Scale) + BaseStyle.FramePadding.y * 2);
     BarHeight = BaseBarHeight * Scale;
 }
 
@@ -490,8 +492,9 @@ bool MenuBar::Build(SDL_Window* window, std::vector<InputEvent>& out) {
     Open = open;
     if (AutoHide) {
         const bool nearTop = pointerY >= 0 && pointerY < (Revealed ? BarHeight : RevealEdge);
-        if (Revealed != (open || nearTop)) Touch();
-        Revealed = open || nearTop;
+        const bool notice = NoticeOn && RoomAbove >= BarHeight;
+        if (Revealed != (open || nearTop || notice)) Touch();
+        Revealed = open || nearTop || notice;
     }
     ImGui::Render();
     return opened;

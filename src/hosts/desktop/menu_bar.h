@@ -126,6 +126,8 @@ public:
     // What the picture's layout leaves for the bar: nothing while it may hide.
     int LayoutHeight() const { return AutoHide ? 0 : BarHeight; }
     bool NoticeShown() const { return NoticeOn; }
+    // Fullscreen: a notice reveals the hidden bar only where it lies above the picture.
+    void SetRoomAbovePicture(int pixels) { RoomAbove = pixels; }
 
     bool IsOpen() const { return Open; }
     bool WasOpen() const { return OpenWhenDrawn; }
@@ -173,6 +175,7 @@ private:
     bool LanguageChosen = false;
     NoticeBoard Notices;
     bool NoticeOn = false;
+    int RoomAbove = 0;
     Clock::time_point NoticeEpoch = Clock::now();
     // Frames the bar is built for after the mouse moved or the menus changed: the bar
     // settles (hover, release) within a frame or two.

@@ -2,7 +2,10 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "game/platform/platform.h"
 #include "hosts/desktop/settings.h"
@@ -10,32 +13,34 @@
 
 namespace {
 
-constexpr float PanelWidth = 420;
+// Sized to what they hold, so that no caption in either language is cut.
+constexpr ImGuiWindowFlags PanelFlags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_AlwaysAutoResize;
 
 void CentreNextWindow() {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(PanelWidth, 0), ImGuiCond_Always);
 }
 
 struct PadRow {
-    const char* Button;
-    const char* Match;
-    const char* Menus;
+    Caption Button;
+    std::optional<Caption> Match;
+    const char* Menus;  // the keys' own names, or nullptr for the arrows
 };
 
 constexpr PadRow PadRows[] = {
-    {"d-pad, left stick", "left, right", "arrows"},
-    {"south button (A)", "third key", "Space"},
-    {"east button (B)", "", "Shift"},
-    {"Back / Select", "", "Enter"},
-    {"shoulders", "", "Z / C"},
-    {"Start", "pause", ""},
+    {Caption::PadDpad, Caption::PadLeftRight, nullptr},
+    {Caption::PadSouth, Caption::PadThirdKey, "Space"},
+    {Caption::PadEast, std::nullopt, "Shift"},
+    {Caption::PadBack, std::nullopt, "Enter"},
+    {Caption::PadShoulders, std::nullopt, "Z / C"},
+    {Caption::PadStart, Caption::PadPause, ""},
 };
 
 }  // namespace
 
-std::string KeyNamesOf(const KeyMap& keys, uint8_t vk) {
+std::string KeyNamesOf(const KeyMap& keys, uint8_t vk, Language language) {
     std::string names;
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
         if (keys[sc] != vk) continue;
@@ -44,43 +49,43 @@ std::string KeyNamesOf(const KeyMap& keys, uint8_t vk) {
         if (!name || !*name || names.find(name) != std::string::npos) continue;
         names += (names.empty() ? "" : " / ") + std::string(name);
     }
-    return names.empty() ? "(none)" : names;
+    return names.empty() ? CaptionOf(Caption::KeyNone, language) : names;
 }
 
 void HelpPanel::Draw() {
     CentreNextWindow();
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoSavedSettings;
-    if (!ImGui::Begin("Help (any key closes it)", nullptr, flags)) {
+    if (!ImGui::Begin(CaptionOf(Caption::HelpTitle, Lang), nullptr, PanelFlags)) {
         ImGui::End();
         return;
     }
     size_t count = 0;
     const BindableKey* bindable = BindableKeys(count);
-    if (ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg)) {
+    if (ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
         for (size_t i = 0; i < count && Keys; ++i) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(CaptionOf(bindable[i].Label, Lang));
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(KeyNamesOf(*Keys, bindable[i].Vk).c_str());
+            ImGui::TextUnformatted(KeyNamesOf(*Keys, bindable[i].Vk, Lang).c_str());
         }
         ImGui::EndTable();
     }
     ImGui::Spacing();
-    ImGui::TextUnformatted("F7 title, Ctrl+Q quit, F10 or Alt menus, F11 fullscreen, F1 help");
+    ImGui::TextUnformatted(CaptionOf(Caption::HelpShortcuts, Lang));
     ImGui::Spacing();
-    if (ImGui::BeginTable("pads", 3, ImGuiTableFlags_RowBg)) {
-        ImGui::TableSetupColumn("Pad");
-        ImGui::TableSetupColumn("In a match");
-        ImGui::TableSetupColumn("On the menus");
+    if (ImGui::BeginTable("pads", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::TableSetupColumn(CaptionOf(Caption::PadColumn, Lang));
+        ImGui::TableSetupColumn(CaptionOf(Caption::PadMatchColumn, Lang));
+        ImGui::TableSetupColumn(CaptionOf(Caption::PadMenusColumn, Lang));
         ImGui::TableHeadersRow();
         for (const PadRow& r : PadRows) {
             ImGui::TableNextRow();
-            for (const char* cell : {r.Button, r.Match, r.Menus}) {
-                ImGui::TableNextColumn();
-                ImGui::TextUnformatted(cell);
-            }
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(CaptionOf(r.Button, Lang));
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(r.Match ? CaptionOf(*r.Match, Lang) : "");
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(r.Menus ? r.Menus : CaptionOf(Caption::PadArrows, Lang));
         }
         ImGui::EndTable();
     }
@@ -92,7 +97,31 @@ bool KeysDialog::TakeKey(SDL_Keycode key) {
     size_t count = 0;
     const BindableKey* bindable = BindableKeys(count);
     if (key != SDLK_ESCAPE && Bindings) {
-        Bindings->Keys[bindable[Capturing].Vk] = {key};
+        const uint8_t vk = bindable[Capturing].Vk;
+        Message.clear();
+        // The game key that plays `key` now, and the keys this one plays: they change places.
+        uint8_t holder = 0;
+        std::vector<SDL_Keycode> mine;
+        for (int sc = 0; Keys && sc < SDL_NUM_SCANCODES; ++sc) {
+            const uint8_t at = (*Keys)[sc];
+            const SDL_Keycode named = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
+            if (at != 0 && at != vk && named == key) holder = at;
+            if (at == vk && named != SDLK_UNKNOWN &&
+                std::find(mine.begin(), mine.end(), named) == mine.end() && mine.size() < MostKeysPerGameKey)
+                mine.push_back(named);
+        }
+        if (holder != 0) {
+            Bindings->Keys[holder] = mine;
+            const BindableKey* other = nullptr;
+            for (size_t i = 0; i < count; ++i)
+                if (bindable[i].Vk == holder) other = &bindable[i];
+            std::string names;
+            for (SDL_Keycode k : mine) names += (names.empty() ? "" : " / ") + std::string(SDL_GetKeyName(k));
+            if (names.empty()) names = CaptionOf(Caption::KeyNone, Lang);
+            Message = FillCaption(Caption::KeySwapped, Lang,
+                                  {other ? CaptionOf(other->Label, Lang) : "?", SDL_GetKeyName(key), names});
+        }
+        Bindings->Keys[vk] = {key};
         Changed = true;
     }
     Capturing = -1;
@@ -101,16 +130,15 @@ bool KeysDialog::TakeKey(SDL_Keycode key) {
 
 void KeysDialog::Draw() {
     CentreNextWindow();
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoSavedSettings;
     bool open = true;
-    if (!ImGui::Begin("Keys", &open, flags)) {
+    if (!ImGui::Begin(CaptionOf(Caption::KeysTitle, Lang), &open, PanelFlags)) {
         ImGui::End();
         return;
     }
     size_t count = 0;
     const BindableKey* bindable = BindableKeys(count);
-    if (ImGui::BeginTable("bindings", 3, ImGuiTableFlags_RowBg)) {
+    // Columns as wide as their texts: no label is cut.
+    if (ImGui::BeginTable("bindings", 3, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
         for (size_t i = 0; i < count && Keys && Bindings; ++i) {
             const uint8_t vk = bindable[i].Vk;
             ImGui::PushID(static_cast<int>(i));
@@ -119,26 +147,29 @@ void KeysDialog::Draw() {
             ImGui::TextUnformatted(CaptionOf(bindable[i].Label, Lang));
             ImGui::TableNextColumn();
             if (Capturing == static_cast<int>(i)) {
-                ImGui::TextUnformatted("press a key (Esc: keep)");
+                ImGui::TextUnformatted(CaptionOf(Caption::KeyPress, Lang));
             } else {
-                ImGui::TextUnformatted(KeyNamesOf(*Keys, vk).c_str());
+                ImGui::TextUnformatted(KeyNamesOf(*Keys, vk, Lang).c_str());
             }
             ImGui::TableNextColumn();
-            if (ImGui::SmallButton("Change")) Capturing = static_cast<int>(i);
+            if (ImGui::SmallButton(CaptionOf(Caption::KeyChange, Lang))) Capturing = static_cast<int>(i);
             ImGui::SameLine();
-            if (ImGui::SmallButton("Default") && !Bindings->Keys[vk].empty()) {
+            if (ImGui::SmallButton(CaptionOf(Caption::KeyDefault, Lang)) && !Bindings->Keys[vk].empty()) {
                 Bindings->Keys[vk].clear();
+                Message.clear();
                 Changed = true;
             }
             ImGui::PopID();
         }
         ImGui::EndTable();
     }
-    if (ImGui::Button("Close")) open = false;
+    if (!Message.empty()) ImGui::TextUnformatted(Message.c_str());
+    if (ImGui::Button(CaptionOf(Caption::Close, Lang))) open = false;
     ImGui::End();
     if (!open) {
         Shown = false;
         Capturing = -1;
+        Message.clear();
     }
 }
 
@@ -177,12 +208,26 @@ void DrawOnlineStatus(OnlineStatus& status) {
 
 }  // namespace
 
+void OnlineDialog::Remember(const OnlineStatus& status) {
+    Chosen = status.AskedHost ? Way::Host : Way::JoinAddress;
+    if (Chosen == Way::JoinAddress) {
+        GoodAddress = status.AskedAddress + ":" + std::to_string(status.AskedPort);
+    } else {
+        GoodPort = status.AskedPort;
+        InputDelay = status.AskedInputDelay;
+    }
+    Reopen();
+}
+
+void OnlineDialog::Reopen() {
+    Port = GoodPort;
+    std::snprintf(Address, sizeof Address, "%s", GoodAddress.c_str());
+}
+
 void OnlineDialog::Draw() {
     CentreNextWindow();
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoSavedSettings;
     bool open = true;
-    if (!ImGui::Begin("Online", Status ? nullptr : &open, flags)) {
+    if (!ImGui::Begin(CaptionOf(Caption::OnlineTitle, Lang), Status ? nullptr : &open, PanelFlags)) {
         ImGui::End();
         return;
     }
@@ -191,8 +236,10 @@ void OnlineDialog::Draw() {
         ImGui::End();
         return;
     }
-    // The entry has the keyboard once the dialog shows, its text chosen, and Enter in it starts.
+    // The entry has the keyboard once the dialog shows, its text chosen, and Enter in it
+    // starts; after a rejected entry it has the keyboard again, to be mended.
     const bool appearing = ImGui::IsWindowAppearing();
+    const Way was = Chosen;
     int way = static_cast<int>(Chosen);
     ImGui::RadioButton("Host", &way, static_cast<int>(Way::Host));
     ImGui::SameLine();
@@ -200,7 +247,11 @@ void OnlineDialog::Draw() {
     ImGui::SameLine();
     ImGui::RadioButton("Join with a code", &way, static_cast<int>(Way::JoinCode));
     Chosen = static_cast<Way>(way);
-    if (appearing) ImGui::SetKeyboardFocusHere();
+    if (Chosen != was) {
+        Reopen();  // the other way's rejected entry is not kept
+        FieldFocusDue = true;
+    }
+    if (appearing || std::exchange(FieldFocusDue, false)) ImGui::SetKeyboardFocusHere();
     if (Chosen == Way::JoinAddress) {
         ImGui::InputText("HOST:PORT", Address, sizeof Address, ImGuiInputTextFlags_AutoSelectAll);
     } else if (Chosen == Way::JoinCode) {
@@ -208,7 +259,8 @@ void OnlineDialog::Draw() {
     } else {
         ImGui::InputInt("UDP port", &Port, 1, 100, ImGuiInputTextFlags_AutoSelectAll);
     }
-    const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
+    const bool entered = ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                                                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)));
     if (Chosen == Way::Host) ImGui::SliderInt("input delay", &InputDelay, 0, MaxInputDelay);
     if (Chosen != Way::JoinAddress) ImGui::InputText("lobby HOST:PORT", Lobby, sizeof Lobby);
     LobbyTarget lobby;
@@ -220,8 +272,9 @@ void OnlineDialog::Draw() {
         if (ByCode) ImGui::InputText("public name (optional)", PublicName, sizeof PublicName);
     }
     if (Chosen == Way::JoinCode && lobbyValid) DrawPublicGames(*this, lobby);
-    if (!Message.empty()) ImGui::TextWrapped("%s", Message.c_str());
+    if (!Message.empty() && MessageFor == Chosen) ImGui::TextWrapped("%s", Message.c_str());
     if (ImGui::Button("Start") || entered) {
+        MessageFor = Chosen;
         Asked = OnlineOptions{};
         Asked.Wanted = true;
         Asked.Host = Chosen == Way::Host;
@@ -253,9 +306,12 @@ void OnlineDialog::Draw() {
             Started = true;
         }
         if (Started && throughLobby) LobbyChanged = true;
+        if (Started && Chosen == Way::JoinAddress) GoodAddress = Address;
+        if (Started && Chosen == Way::Host) GoodPort = Port;
+        FieldFocusDue = !Started;  // the entry takes the keyboard back, to be mended
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel")) open = false;
+    if (ImGui::Button(CaptionOf(Caption::Cancel, Lang))) open = false;
     ImGui::End();
     if (!open) Shown = false;
 }

@@ -25,12 +25,14 @@ struct HelpPanel : HostPanel {
     void Draw() override;
 };
 
-// Lists every game key with the keys that play it; "Change" takes the next key pressed.
+// Lists every game key with the keys that play it; "Change" takes the next key pressed. A key
+// another game key plays swaps the two, and the dialog says so.
 struct KeysDialog : HostPanel {
     KeyBindings* Bindings = nullptr;
     const KeyMap* Keys = nullptr;
     int Capturing = -1;     // the game key waiting for a key, or -1
     bool Changed = false;   // the bindings changed: the window rebuilds its key map and saves
+    std::string Message;    // what the last change did beyond the key itself
     // A key pressed while the dialog is shown; true when the dialog took it.
     bool TakeKey(SDL_Keycode key);
     void Draw() override;
@@ -52,6 +54,16 @@ struct OnlineDialog : HostPanel {
     std::vector<ListedGame> Games;  // the lobby's public games, as last asked
     std::string GamesMessage;
     std::string Message;            // a bad entry, or how the last attempt ended
+    Way MessageFor = Way::Host;     // the way the message belongs to: the others show none
+    // The values last started with: a rejected entry gives way to them when the mode changes
+    // or the dialog opens again.
+    int GoodPort = 7777;
+    std::string GoodAddress;
+    bool FieldFocusDue = false;     // the entry takes the keyboard back at the next frame
+    // Shows the mode and the values `status` was asked for, for the next attempt.
+    void Remember(const OnlineStatus& status);
+    // Opens the dialog afresh: the last good values, no rejected entry.
+    void Reopen();
     OnlineStatus* Status = nullptr;  // while a session starts from here
     bool Started = false;           // Start with good entries: the game gives way
     OnlineOptions Asked;
@@ -59,4 +71,4 @@ struct OnlineDialog : HostPanel {
 };
 
 // The names of the keys that play `vk` under `keys` ("Z", "Left Shift / Right Shift").
-std::string KeyNamesOf(const KeyMap& keys, uint8_t vk);
+std::string KeyNamesOf(const KeyMap& keys, uint8_t vk, Language language = Language::English);

@@ -202,6 +202,20 @@ void Presenter::SetStrip(const Surface& strip, int rows) {
 bool Presenter::Draw(std::vector<InputEvent>& out, bool& opened) {
     opened = false;
     if (IntoWindow && !BindWindowPixels()) return false;
+    int width = 0, height = 0;
+    if (IntoWindow) {
+        width = WindowPixels->w;
+        height = WindowPixels->h;
+    } else {
+        SDL_GetRendererOutputSize(Renderer, &width, &height);
+    }
+    // The bar, its menus and dialogs take the picture's scale; in fullscreen it lies over
+    // the picture, whose scale the screen alone decides.
+    const bool overBar = Bar->LayoutHeight() == 0;
+    const PictureRect r = overBar ? FitPicture(width, height, 0, Rows)
+                                  : FitPictureBelowScaledBar(width, height, Bar->BaseHeight(), Rows);
+    Bar->SetUiScale(r.Scale);
+    Bar->SetRoomAbovePicture(r.Y);
     const Clock::time_point now = Clock::now();
     const bool build = Bar->DueForBuild(now);
     if (build) opened = Bar->Build(Window, out);
@@ -210,14 +224,6 @@ bool Presenter::Draw(std::vector<InputEvent>& out, bool& opened) {
     const bool overlay = Bar->Visible() && barHeight == 0;
     if (Bar->Visible() != BarWasVisible) WholeWindow = true;
     BarWasVisible = Bar->Visible();
-    int width = 0, height = 0;
-    if (IntoWindow) {
-        width = WindowPixels->w;
-        height = WindowPixels->h;
-    } else {
-        SDL_GetRendererOutputSize(Renderer, &width, &height);
-    }
-    const PictureRect r = FitPicture(width, height, barHeight, Rows);
     Placed = r;
     if (r.Scale != CurrentScale) WholeWindow = true;
     CurrentScale = r.Scale;

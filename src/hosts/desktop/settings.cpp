@@ -18,9 +18,6 @@
 
 namespace {
 
-// Keys a player may list for one game key.
-constexpr size_t MostKeysPerGameKey = 4;
-
 constexpr BindableKey Bindable[] = {
     {"p1.left", Caption::KeyP1Left, Vk::Z},         {"p1.right", Caption::KeyP1Right, Vk::C},
     {"p1.jump", Caption::KeyP1Jump, Vk::X},         {"p2.left", Caption::KeyP2Left, Vk::Period},

@@ -14,6 +14,9 @@ struct Settings : PlayerSettings {
     KeyBindings Keys;
 };
 
+// Keys a player may list for one game key.
+constexpr size_t MostKeysPerGameKey = 4;
+
 // One game key a player may bind: its name in the file and dialog, and its code.
 struct BindableKey {
     const char* Name;   // "p1.left"

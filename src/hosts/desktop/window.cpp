@@ -263,7 +263,7 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     // Hidden until its size is known: that depends on whether a window manager frames it.
     // Resizable, so that window managers offer their maximise control (which means
     // fullscreen here); any other size is letterboxed at a whole scale.
-    Window = SDL_CreateWindow(Caption, 0, 0, SurfaceWidth, Bar.Height() + SurfaceHeight,
+    Window = SDL_CreateWindow(Caption, 0, 0, SurfaceWidth, Bar.BaseHeight() + SurfaceHeight,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!Window) {
         error = std::string("cannot create the window (") + SDL_GetError() + ")";
@@ -274,15 +274,16 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const int decoration = Managed ? DecorationAllowance : 0;
     std::string scaleMessage;
-    const int scale = WindowScale(options.Scale > 0 ? options.Scale : Saved.Scale, usable.w, usable.h, Bar.Height(),
+    const int scale = WindowScale(options.Scale > 0 ? options.Scale : Saved.Scale, usable.w, usable.h, Bar.BaseHeight(),
                                   decoration, scaleMessage);
     // The player's choice is kept as asked: a saved scale too large for this screen is
     // fitted without a word, as --scale was told so once.
     if (options.Scale > 0) Saved.Scale = options.Scale;
     if (!scaleMessage.empty() && options.Scale > 0) TellPlayer(this, ScaleNotice(options.Scale, usable.w, usable.h, scale));
-    const int width = SurfaceWidth * scale, height = Bar.Height() + SurfaceHeight * scale;
+    const int width = SurfaceWidth * scale, height = (Bar.BaseHeight() + SurfaceHeight) * scale;
+    Bar.SetUiScale(scale);
     const WindowPlace place = PlaceWindow(usable.x, usable.y, usable.w, usable.h, width, height, decoration);
-    SDL_SetWindowMinimumSize(Window, SurfaceWidth, Bar.Height() + SurfaceHeight);
+    SDL_SetWindowMinimumSize(Window, SurfaceWidth, Bar.BaseHeight() + SurfaceHeight);
     SDL_SetWindowSize(Window, width, height);
     SDL_SetWindowPosition(Window, place.X, place.Y);
     SDL_ShowWindow(Window);
@@ -318,6 +319,7 @@ void SdlWindow::ActOnHostItems() {
     // Offline only: not while a session starts or plays.
     if (std::exchange(OnlineItem.Clicked, false) && !OnlineAsked && MenusHoldGame && !OnlinePanel.Status) {
         OnlinePanel.Message.clear();
+        OnlinePanel.Reopen();
         OnlinePanel.Shown = true;
     }
     if (std::exchange(OnlinePanel.LobbyChanged, false) && Saved.Lobby != OnlinePanel.Lobby) {
@@ -720,7 +722,9 @@ void SdlWindow::FollowOnlineSession(OnlineStatus* status, bool failed) {
             if (!OnlinePanel.Shown) status->Cancel = true;
         };
     } else if (OnlinePanel.Status) {
+        OnlinePanel.Remember(*OnlinePanel.Status);
         OnlinePanel.Message = failed ? OnlinePanel.Status->Phase : std::string();
+        OnlinePanel.MessageFor = OnlinePanel.Chosen;
         OnlinePanel.Shown = failed;
     }
     OnlinePanel.Status = status;

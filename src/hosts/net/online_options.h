@@ -21,6 +21,11 @@ struct OnlineStatus {
     bool Failed = false;
     bool Quit = false;             // the player quit the game meanwhile: nothing more starts
     std::function<void()> Refresh;  // called while the handshake waits, to keep the window drawn
+    // What the session was asked for: the dialog shows it for the next one.
+    bool AskedHost = false;
+    uint16_t AskedPort = 0;
+    std::string AskedAddress;
+    uint8_t AskedInputDelay = 2;
 };
 
 struct OnlineOptions {

@@ -159,6 +159,10 @@ namespace {
 bool PlayFollowedSession(SessionDialog& dialog, GameState& g, Form1& w, OnlineOptions o, const StartOptions& start,
                          int& code) {
     OnlineStatus status;
+    status.AskedHost = o.Host;
+    status.AskedPort = o.Port;
+    status.AskedAddress = o.Address;
+    status.AskedInputDelay = o.InputDelay;
     o.Status = &status;
     dialog.HoldGameWithMenus(false);
     dialog.FollowOnlineSession(&status, false);

@@ -143,6 +143,55 @@ TEST(HostKeysDialog, ChangeTakesTheNextKeyAndEscKeepsTheOldOne) {
     EXPECT_EQ(dialog.Capturing, -1);
 }
 
+// A key another game key plays changes places with the keys of the one being bound.
+TEST(HostKeysDialog, AKeyAnotherGameKeyPlaysSwapsTheTwoAndSaysSo) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);  // SDL's key names
+    KeyBindings bindings;
+    KeyMap map{};
+    map[SDL_SCANCODE_Z] = Vk::Z;
+    map[SDL_SCANCODE_C] = Vk::C;
+    KeysDialog dialog;
+    dialog.Bindings = &bindings;
+    dialog.Keys = &map;
+    dialog.Capturing = 0;  // p1.left, played by Z
+    EXPECT_TRUE(dialog.TakeKey(SDL_GetKeyFromScancode(SDL_SCANCODE_C)));
+    EXPECT_EQ(bindings.Keys[Vk::Z], std::vector<SDL_Keycode>{SDL_GetKeyFromScancode(SDL_SCANCODE_C)});
+    EXPECT_EQ(bindings.Keys[Vk::C], std::vector<SDL_Keycode>{SDL_GetKeyFromScancode(SDL_SCANCODE_Z)})
+        << "p1.right takes p1.left's key instead of none";
+    EXPECT_NE(dialog.Message.find("Player 1 right"), std::string::npos) << dialog.Message;
+    dialog.Capturing = 0;
+    EXPECT_TRUE(dialog.TakeKey(SDLK_F5));  // nobody's key: nothing to swap, nothing said
+    EXPECT_EQ(dialog.Message, "");
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// After a session the dialog shows its mode and address; a rejected entry gives way to the
+// last good one when the dialog opens again.
+TEST(HostOnlineDialog, ShowsTheLastSessionsModeAndAddressAndDropsRejectedEntries) {
+    OnlineDialog dialog;
+    OnlineStatus joined;
+    joined.AskedHost = false;
+    joined.AskedAddress = "192.0.2.7";
+    joined.AskedPort = 7010;
+    dialog.Remember(joined);
+    EXPECT_EQ(dialog.Chosen, OnlineDialog::Way::JoinAddress);
+    EXPECT_STREQ(dialog.Address, "192.0.2.7:7010");
+    std::snprintf(dialog.Address, sizeof dialog.Address, "%s", "no port here");
+    dialog.Reopen();
+    EXPECT_STREQ(dialog.Address, "192.0.2.7:7010");
+    OnlineStatus hosted;
+    hosted.AskedHost = true;
+    hosted.AskedPort = 7020;
+    hosted.AskedInputDelay = 4;
+    dialog.Remember(hosted);
+    EXPECT_EQ(dialog.Chosen, OnlineDialog::Way::Host);
+    EXPECT_EQ(dialog.Port, 7020);
+    EXPECT_EQ(dialog.InputDelay, 4);
+    dialog.Port = 99999;
+    dialog.Reopen();
+    EXPECT_EQ(dialog.Port, 7020);
+}
+
 TEST(HostKeysDialog, KeysAreNamedAsTheLayoutLabelsThem) {
     KeyMap map{};
     map[SDL_SCANCODE_LSHIFT] = Vk::Shift;

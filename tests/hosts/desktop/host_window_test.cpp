@@ -155,12 +155,14 @@ TEST(HostLayout, RequestedScalesAreLoweredToWhatFitsTheScreen) {
     const Case cases[] = {
         {0, 1280, 800, 0, 3, false},    // the default: comfortable
         {3, 1280, 800, 40, 3, false},
-        {4, 1280, 800, 0, 3, true},     // 822 pixels high on an 800-pixel screen
+        {4, 1280, 800, 0, 3, true},     // 888 pixels high on an 800-pixel screen
         {10, 1280, 800, 40, 3, true},   // the menu bar would be off the screen
         {4, 1920, 1080, 40, 4, false},
-        {6, 1920, 1080, 40, 5, true},
-        {5, 1920, 1080, 0, 5, false},   // 1022 high without a title bar
-        {3, 640, 480, 40, 2, true},
+        {6, 1920, 1080, 40, 4, true},
+        {4, 1920, 1080, 0, 4, false},   // 888 high without a title bar
+        {5, 1920, 1080, 0, 4, true},    // the bar grows with the picture: 1110 high
+        {2, 640, 480, 0, 2, false},
+        {2, 640, 480, 40, 1, true},
         {16, 8000, 4000, 0, 16, false},
         {1, 200, 100, 0, 1, false},     // never below 1
     };
@@ -172,7 +174,7 @@ TEST(HostLayout, RequestedScalesAreLoweredToWhatFitsTheScreen) {
         EXPECT_EQ(!message.empty(), c.Message) << message;
         if (s > 1) {
             EXPECT_LE(300 * s, c.Width);
-            EXPECT_LE(200 * s + 22 + c.Decoration, c.Height);
+            EXPECT_LE((200 + 22) * s + c.Decoration, c.Height);
         }
     }
     std::string message;
@@ -205,8 +207,8 @@ TEST(HostLayout, DefaultScaleFitsTheDesktopComfortably) {
     const Case cases[] = {
         {1280, 800, 22, 3},   // the Xvfb screen the pacing is measured on
         {1920, 1080, 22, 4},  // height decides
-        {1366, 768, 22, 3},
-        {3840, 2160, 22, 9},
+        {1366, 768, 22, 2},   // a bar three times as high would not leave the room
+        {3840, 2160, 22, 8},
         {640, 480, 22, 1},
         {200, 100, 22, 1},  // never below 1
     };
@@ -215,8 +217,32 @@ TEST(HostLayout, DefaultScaleFitsTheDesktopComfortably) {
         EXPECT_EQ(s, c.Scale) << c.Width << "x" << c.Height;
         if (s > 1) {
             EXPECT_LE(300 * s, c.Width);
-            EXPECT_LE(200 * s + c.Bar, c.Height);
+            EXPECT_LE((200 + c.Bar) * s, c.Height);
         }
+    }
+}
+
+// The bar grows with the picture: both fit, the picture centred below the bar.
+TEST(HostLayout, PictureAndTheBarGrowTogether) {
+    struct Case {
+        int Width, Height, Bar;
+        PictureRect Expected;
+    };
+    const Case cases[] = {
+        {600, 444, 22, {0, 44, 600, 400, 2}},           // the window's own size at scale 2
+        {900, 666, 22, {0, 66, 900, 600, 3}},
+        {900, 665, 22, {150, 44 + 110, 600, 400, 2}},   // a pixel short: scale 2, centred
+        {1200, 888, 22, {0, 88, 1200, 800, 4}},
+        {250, 150, 22, {-25, 22, 300, 200, 1}},         // too small: scale 1, clipped
+    };
+    for (const Case& c : cases) {
+        const PictureRect r = FitPictureBelowScaledBar(c.Width, c.Height, c.Bar);
+        SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height);
+        EXPECT_EQ(r.Scale, c.Expected.Scale);
+        EXPECT_EQ(r.X, c.Expected.X);
+        EXPECT_EQ(r.Y, c.Expected.Y);
+        EXPECT_EQ(r.Width, c.Expected.Width);
+        EXPECT_EQ(r.Height, c.Expected.Height);
     }
 }
 
@@ -410,12 +436,13 @@ TEST_F(HostWindow, MenusAnswerTheMouseAndKeepTheKeysFromTheGame) {
     frames(2);
     Poll();
     const int bar = Window->MenuBarHeight();
-    moveTo(90, bar / 2);  // "描画設定", right of "ゲーム"
+    const int ui = Window->PictureScale();  // the bar's scale too
+    moveTo(90 * ui, bar / 2);  // "描画設定", right of "ゲーム"
     if (SDL_GetMouseFocus() != native) GTEST_SKIP() << "the display does not move the pointer";
     click();
     PushKey(SDL_SCANCODE_Z, true);  // the dropped-down menu has the keyboard
     PushKey(SDL_SCANCODE_Z, false);
-    moveTo(90, bar + 12);  // its first item, "残像"
+    moveTo(90 * ui, bar + 12 * ui);  // its first item, "残像"
     click();
     EXPECT_EQ(Describe(Poll()), "menu 2; ");
 }
@@ -936,6 +963,152 @@ TEST_F(HostWindow, TheTheatreAnswersItsKeysWithItsStripUnderThePicture) {
     Window->EndTheatre();
     ASSERT_TRUE(Window->ReadWindowPixels(pixels, width, height));
     EXPECT_EQ(height, Window->MenuBarHeight() + SurfaceHeight * scale) << "and gone again";
+}
+
+// Typed at the display while the window shows frames; `until` ends the frames early.
+void TypeWhileShowing(WindowPlatform& window, const std::function<void()>& player,
+                             const std::function<bool()>& until = [] { return false; }) {
+
+    auto picture = std::make_unique<Surface>();
+    MenuState menu;
+    std::atomic<bool> done{false};
+    std::thread typing([&] {
+        player();
+        done = true;
+    });
+    for (int i = 0; i < 600 && !done && !until(); ++i) {
+        window.Present(*picture, menu);
+        std::this_thread::sleep_for(std::chrono::milliseconds(17));
+    }
+    typing.join();
+    for (int i = 0; i < 5; ++i) window.Present(*picture, menu);
+}
+
+// A rejected port leaves the keyboard in the field: the mended entry starts at once.
+TEST_F(HostWindow, TheOnlineDialogKeepsTheKeyboardInItsFieldAfterARejectedEntry) {
+    SKIP_OR_FAIL_WITHOUT(HaveCommand("xdotool"), "no xdotool");
+    OnlineOptions asked;
+    bool taken = false;
+    TypeWhileShowing(*Window, [] {
+        PressKeys("F10 End Up space");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        PressKeys("9 9 9 9 9 Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        PressKeys("0 Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }, [&] { return taken = taken || Window->TakeOnlineRequest(asked); });
+    EXPECT_TRUE(taken || Window->TakeOnlineRequest(asked)) << "the mended entry did not start";
+    EXPECT_TRUE(asked.Host);
+    EXPECT_EQ(asked.Port, 0);
+}
+
+// A notice shows over the menu bar's row, in its own colour, and the picture below it stays
+// exact; a message from start-up (a damaged settings line) reaches the window too.
+TEST_F(HostWindow, NoticesShowOverTheBarsRowAndLeaveThePictureExact) {
+    auto g = std::make_unique<Surface>();
+    for (int y = 0; y < SurfaceHeight; ++y)
+        for (int x = 0; x < SurfaceWidth; ++x) g->Pixels[y * SurfaceWidth + x] = RGB(x % 256, y, (x * 7 + y * 3) % 256);
+    MenuState menu;
+    auto noticeInk = [&](WindowPlatform& window, bool& exact) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        for (int i = 0; i < 5; ++i) window.Present(*g, menu);
+        EXPECT_TRUE(window.ReadWindowPixels(pixels, width, height));
+        const int bar = window.MenuBarHeight(), scale = window.PictureScale();
+        int ink = 0;
+        for (int y = 0; y < bar; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+                ink += (p >> 16 & 0xFF) > 110 && (p >> 8 & 0xFF) < 90 && (p & 0xFF) < 90;
+            }
+        exact = true;
+        for (int y = 0; y < SurfaceHeight * scale && exact; ++y)
+            for (int x = 0; x < SurfaceWidth * scale && exact; ++x) {
+                const Colour c = g->Pixels[(y / scale) * SurfaceWidth + x / scale];
+                const uint32_t want = static_cast<uint32_t>(RedOf(c)) << 16 | GreenOf(c) << 8 | BlueOf(c);
+                exact = pixels[static_cast<size_t>(bar + y) * width + x] == want;
+            }
+        return ink;
+    };
+    // Without sound: a machine without an audio device would tell that first.
+    WindowOptions options;
+    options.Scale = 2;
+    options.Mute = true;
+    std::string error;
+    Window.reset();
+    Window = OpenWindow(options, error);
+    ASSERT_NE(Window, nullptr) << error;
+    bool exact = false;
+    EXPECT_EQ(noticeInk(*Window, exact), 0) << "no notice yet";
+    Window->ShowNotice(NoticeText{"a message for the player", ""});
+    EXPECT_GT(noticeInk(*Window, exact), 20) << "the notice shows in the bar's row";
+    EXPECT_TRUE(exact) << "the picture under the bar is untouched";
+
+    const std::string dir = MakeTempDir("notice-settings");
+    std::ofstream(dir + "/settings") << "shadow = perhaps\n";
+    Window.reset();
+    options.SettingsPath = dir + "/settings";
+    Window = OpenWindow(options, error);
+    ASSERT_NE(Window, nullptr) << error;
+    EXPECT_GT(noticeInk(*Window, exact), 20) << "the damaged line is told in the window";
+    EXPECT_TRUE(exact);
+
+    // The game's own messages too: a score file that cannot be read.
+    Window.reset();
+    options.SettingsPath.clear();
+    Window = OpenWindow(options, error);
+    ASSERT_NE(Window, nullptr) << error;
+    EXPECT_EQ(noticeInk(*Window, exact), 0);
+    HeadlessGame game;
+    game.W().Host.Os = Window.get();
+    game.W().Host.Scores.Path = dir;  // a folder
+    StartUp(game.G(), game.W(), StartOptions{});
+    EXPECT_GT(noticeInk(*Window, exact), 20) << "the unreadable score file is told in the window";
+}
+
+// The volume and the language chosen from the keyboard are kept in the settings.
+TEST_F(HostWindow, TheVolumeAndTheLanguageAreChosenInTheMenuAndKept) {
+    SKIP_OR_FAIL_WITHOUT(HaveCommand("xdotool"), "no xdotool");
+    const std::string dir = MakeTempDir("volume-language");
+    Window.reset();
+    WindowOptions options;
+    options.Scale = 2;
+    options.SettingsPath = dir + "/settings";
+    std::string error;
+    Window = OpenWindow(options, error);
+    ASSERT_NE(Window, nullptr) << error;
+    auto read = [&] {
+        std::ifstream in(options.SettingsPath);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // ゲーム: タイトルへ戻る (disabled on the title), 効果音 > オフ, 25%, ...; 言語 > 日本語, English.
+    TypeWhileShowing(*Window, [] { PressKeys("F10 Right Down Return"); });
+    EXPECT_NE(read().find("volume = 25\n"), std::string::npos) << read();
+    TypeWhileShowing(*Window, [] { PressKeys("F10 Down Right End space"); });
+    EXPECT_NE(read().find("language = en\n"), std::string::npos) << read();
+    TypeWhileShowing(*Window, [] { PressKeys("F10 Right Home Escape Escape"); });
+    EXPECT_NE(read().find("volume = 25\n"), std::string::npos) << "Esc leaves the volume as it was";
+}
+
+// The menu bar is drawn at the picture's scale, from fonts made at that size.
+TEST_F(HostWindow, TheMenuBarTakesThePicturesScale) {
+    const int atTwo = Window->MenuBarHeight();
+    ASSERT_EQ(Window->PictureScale(), 2);
+    Window.reset();
+    WindowOptions options;
+    options.Scale = 3;
+    std::string error;
+    Window = OpenWindow(options, error);
+    ASSERT_NE(Window, nullptr) << error;
+    auto picture = std::make_unique<Surface>();
+    PresentFrames(*picture, MenuState{}, 3);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(Window->ReadWindowPixels(pixels, width, height));
+    EXPECT_EQ(Window->PictureScale(), 3);
+    EXPECT_EQ(Window->MenuBarHeight() * 2, atTwo * 3);
+    EXPECT_EQ(width, 900);
+    EXPECT_EQ(height, Window->MenuBarHeight() + 600);
 }
 
 TEST(HostWindowless, NoDisplayGivesAClearError) {
