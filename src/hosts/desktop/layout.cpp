@@ -10,16 +10,24 @@ constexpr double ComfortableShare = 0.85;
 constexpr int LargestScale = 16;
 }  // namespace
 
+int MenuScaleFor(int pictureScale) { return std::max(1, (2 * pictureScale + 1) / 3); }
+
+namespace {
+// The largest scale whose picture and bar fit in width by height; at least 1.
+int LargestFitting(int width, int height, int menuBarHeight, int pictureHeight = SurfaceHeight) {
+    for (int s = LargestScale; s > 1; --s)
+        if (SurfaceWidth * s <= width && pictureHeight * s + menuBarHeight * MenuScaleFor(s) <= height) return s;
+    return 1;
+}
+}  // namespace
+
 int LargestWindowScale(int desktopWidth, int desktopHeight, int menuBarHeight, int decoration) {
-    const int byWidth = desktopWidth / SurfaceWidth;
-    const int byHeight = (desktopHeight - decoration) / (SurfaceHeight + menuBarHeight);
-    return std::clamp(std::min(byWidth, byHeight), 1, LargestScale);
+    return LargestFitting(desktopWidth, desktopHeight - decoration, menuBarHeight);
 }
 
 int ChooseScale(int desktopWidth, int desktopHeight, int menuBarHeight) {
-    const int byWidth = static_cast<int>(desktopWidth * ComfortableShare) / SurfaceWidth;
-    const int byHeight = static_cast<int>(desktopHeight * ComfortableShare) / (SurfaceHeight + menuBarHeight);
-    return std::clamp(std::min(byWidth, byHeight), 1, LargestScale);
+    return LargestFitting(static_cast<int>(desktopWidth * ComfortableShare),
+                          static_cast<int>(desktopHeight * ComfortableShare), menuBarHeight);
 }
 
 int WindowScale(int requested, int desktopWidth, int desktopHeight, int menuBarHeight, int decoration,
@@ -45,13 +53,11 @@ PictureRect FitPicture(int outputWidth, int outputHeight, int menuBarHeight, int
 }
 
 PictureRect FitPictureBelowScaledBar(int outputWidth, int outputHeight, int menuBarHeight, int pictureHeight) {
-    const int byWidth = outputWidth / SurfaceWidth;
-    const int byHeight = outputHeight / (pictureHeight + menuBarHeight);
     PictureRect r;
-    r.Scale = std::clamp(std::min(byWidth, byHeight), 1, LargestScale);
-    const int bar = menuBarHeight * r.Scale;
+    r.Scale = LargestFitting(outputWidth, outputHeight, menuBarHeight, pictureHeight);
+    const int bar = menuBarHeight * MenuScaleFor(r.Scale);
     r.Width = SurfaceWidth * r.Scale;
-    r.Height = SurfaceHeight * r.Scale;
+    r.Height = pictureHeight * r.Scale;
     r.X = (outputWidth - r.Width) / 2;
     r.Y = bar + std::max(0, outputHeight - bar - r.Height) / 2;
     return r;

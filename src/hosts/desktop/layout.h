@@ -15,8 +15,10 @@ struct PictureRect {
 // Height a window manager's title bar and frame may add above and below the window.
 constexpr int DecorationAllowance = 40;
 
-// The menu bar grows with the picture's scale: `menuBarHeight` below is its height at scale
-// 1, and a window at scale s is s times the picture and that bar.
+// The menu bar, its menus and dialogs grow with the picture: at picture scale s they are drawn
+// at MenuScaleFor(s), about two thirds of it, so that the dialogs fit beside the picture.
+// `menuBarHeight` below is the bar's height at scale 1.
+int MenuScaleFor(int pictureScale);
 
 // The largest scale whose window (picture, menu bar and `decoration`) fits wholly on a
 // desktop of the given usable size; at least 1.

@@ -214,7 +214,7 @@ bool Presenter::Draw(std::vector<InputEvent>& out, bool& opened) {
     const bool overBar = Bar->LayoutHeight() == 0;
     const PictureRect r = overBar ? FitPicture(width, height, 0, Rows)
                                   : FitPictureBelowScaledBar(width, height, Bar->BaseHeight(), Rows);
-    Bar->SetUiScale(r.Scale);
+    Bar->SetUiScale(MenuScaleFor(r.Scale));
     Bar->SetRoomAbovePicture(r.Y);
     const Clock::time_point now = Clock::now();
     const bool build = Bar->DueForBuild(now);

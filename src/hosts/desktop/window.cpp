@@ -280,8 +280,8 @@ bool SdlWindow::Open(const WindowOptions& options, std::string& error) {
     // fitted without a word, as --scale was told so once.
     if (options.Scale > 0) Saved.Scale = options.Scale;
     if (!scaleMessage.empty() && options.Scale > 0) TellPlayer(this, ScaleNotice(options.Scale, usable.w, usable.h, scale));
-    const int width = SurfaceWidth * scale, height = (Bar.BaseHeight() + SurfaceHeight) * scale;
-    Bar.SetUiScale(scale);
+    const int width = SurfaceWidth * scale, height = SurfaceHeight * scale + Bar.BaseHeight() * MenuScaleFor(scale);
+    Bar.SetUiScale(MenuScaleFor(scale));
     const WindowPlace place = PlaceWindow(usable.x, usable.y, usable.w, usable.h, width, height, decoration);
     SDL_SetWindowMinimumSize(Window, SurfaceWidth, Bar.BaseHeight() + SurfaceHeight);
     SDL_SetWindowSize(Window, width, height);

@@ -145,7 +145,9 @@ TEST(HostKeysDialog, ChangeTakesTheNextKeyAndEscKeepsTheOldOne) {
 
 // A key another game key plays changes places with the keys of the one being bound.
 TEST(HostKeysDialog, AKeyAnotherGameKeyPlaysSwapsTheTwoAndSaysSo) {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);  // SDL's key names
+    // SDL's key names come with its video, which needs no display offscreen.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     KeyBindings bindings;
     KeyMap map{};
     map[SDL_SCANCODE_Z] = Vk::Z;
@@ -162,7 +164,8 @@ TEST(HostKeysDialog, AKeyAnotherGameKeyPlaysSwapsTheTwoAndSaysSo) {
     dialog.Capturing = 0;
     EXPECT_TRUE(dialog.TakeKey(SDLK_F5));  // nobody's key: nothing to swap, nothing said
     EXPECT_EQ(dialog.Message, "");
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
 // After a session the dialog shows its mode and address; a rejected entry gives way to the

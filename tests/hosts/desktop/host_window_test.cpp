@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <imgui_internal.h>
 
 #include <atomic>
 #include <chrono>
@@ -155,14 +156,12 @@ TEST(HostLayout, RequestedScalesAreLoweredToWhatFitsTheScreen) {
     const Case cases[] = {
         {0, 1280, 800, 0, 3, false},    // the default: comfortable
         {3, 1280, 800, 40, 3, false},
-        {4, 1280, 800, 0, 3, true},     // 888 pixels high on an 800-pixel screen
+        {4, 1280, 800, 0, 3, true},     // 866 pixels high on an 800-pixel screen
         {10, 1280, 800, 40, 3, true},   // the menu bar would be off the screen
         {4, 1920, 1080, 40, 4, false},
-        {6, 1920, 1080, 40, 4, true},
-        {4, 1920, 1080, 0, 4, false},   // 888 high without a title bar
-        {5, 1920, 1080, 0, 4, true},    // the bar grows with the picture: 1110 high
-        {2, 640, 480, 0, 2, false},
-        {2, 640, 480, 40, 1, true},
+        {5, 1920, 1080, 40, 4, true},   // the bar grows with the picture: 1106 with a title bar
+        {5, 1920, 1080, 0, 5, false},   // 1066 high without one
+        {3, 640, 480, 40, 2, true},
         {16, 8000, 4000, 0, 16, false},
         {1, 200, 100, 0, 1, false},     // never below 1
     };
@@ -174,7 +173,7 @@ TEST(HostLayout, RequestedScalesAreLoweredToWhatFitsTheScreen) {
         EXPECT_EQ(!message.empty(), c.Message) << message;
         if (s > 1) {
             EXPECT_LE(300 * s, c.Width);
-            EXPECT_LE((200 + 22) * s + c.Decoration, c.Height);
+            EXPECT_LE(200 * s + 22 * MenuScaleFor(s) + c.Decoration, c.Height);
         }
     }
     std::string message;
@@ -207,8 +206,8 @@ TEST(HostLayout, DefaultScaleFitsTheDesktopComfortably) {
     const Case cases[] = {
         {1280, 800, 22, 3},   // the Xvfb screen the pacing is measured on
         {1920, 1080, 22, 4},  // height decides
-        {1366, 768, 22, 2},   // a bar three times as high would not leave the room
-        {3840, 2160, 22, 8},
+        {1366, 768, 22, 3},
+        {3840, 2160, 22, 8},  // its bar at 6 would not leave room for 9
         {640, 480, 22, 1},
         {200, 100, 22, 1},  // never below 1
     };
@@ -217,7 +216,7 @@ TEST(HostLayout, DefaultScaleFitsTheDesktopComfortably) {
         EXPECT_EQ(s, c.Scale) << c.Width << "x" << c.Height;
         if (s > 1) {
             EXPECT_LE(300 * s, c.Width);
-            EXPECT_LE((200 + c.Bar) * s, c.Height);
+            EXPECT_LE(200 * s + c.Bar * MenuScaleFor(s), c.Height);
         }
     }
 }
@@ -229,10 +228,10 @@ TEST(HostLayout, PictureAndTheBarGrowTogether) {
         PictureRect Expected;
     };
     const Case cases[] = {
-        {600, 444, 22, {0, 44, 600, 400, 2}},           // the window's own size at scale 2
-        {900, 666, 22, {0, 66, 900, 600, 3}},
-        {900, 665, 22, {150, 44 + 110, 600, 400, 2}},   // a pixel short: scale 2, centred
-        {1200, 888, 22, {0, 88, 1200, 800, 4}},
+        {600, 422, 22, {0, 22, 600, 400, 2}},           // the window's own size at scale 2
+        {900, 644, 22, {0, 44, 900, 600, 3}},           // at 3, the bar at 2
+        {900, 643, 22, {150, 22 + 110, 600, 400, 2}},   // a pixel short: scale 2, centred
+        {1200, 866, 22, {0, 66, 1200, 800, 4}},
         {250, 150, 22, {-25, 22, 300, 200, 1}},         // too small: scale 1, clipped
     };
     for (const Case& c : cases) {
@@ -436,7 +435,7 @@ TEST_F(HostWindow, MenusAnswerTheMouseAndKeepTheKeysFromTheGame) {
     frames(2);
     Poll();
     const int bar = Window->MenuBarHeight();
-    const int ui = Window->PictureScale();  // the bar's scale too
+    const int ui = MenuScaleFor(Window->PictureScale());
     moveTo(90 * ui, bar / 2);  // "描画設定", right of "ゲーム"
     if (SDL_GetMouseFocus() != native) GTEST_SKIP() << "the display does not move the pointer";
     click();
@@ -1106,9 +1105,30 @@ TEST_F(HostWindow, TheMenuBarTakesThePicturesScale) {
     int width = 0, height = 0;
     ASSERT_TRUE(Window->ReadWindowPixels(pixels, width, height));
     EXPECT_EQ(Window->PictureScale(), 3);
-    EXPECT_EQ(Window->MenuBarHeight() * 2, atTwo * 3);
+    EXPECT_EQ(Window->MenuBarHeight(), atTwo * 2) << "the bar at 2 beside a picture at 3";
     EXPECT_EQ(width, 900);
     EXPECT_EQ(height, Window->MenuBarHeight() + 600);
+}
+
+// Every label of the dialogs shows whole: each is at least as wide as what it holds.
+TEST_F(HostWindow, TheDialogsAreAsWideAsTheirTexts) {
+    SKIP_OR_FAIL_WITHOUT(HaveCommand("xdotool"), "no xdotool");
+    struct Case {
+        const char* Keys;  // from the title, where タイトルへ戻る is disabled
+        Caption Title;
+    };
+    const Case cases[] = {
+        {"F10 Down Down space", Caption::KeysTitle},
+        {"F1", Caption::HelpTitle},
+    };
+    for (const Case& c : cases) {
+        TypeWhileShowing(*Window, [&] { PressKeys(c.Keys); });
+        const ImGuiWindow* dialog = ImGui::FindWindowByName(CaptionOf(c.Title, Language::Japanese));
+        ASSERT_NE(dialog, nullptr) << c.Keys;
+        EXPECT_TRUE(dialog->Active) << c.Keys;
+        EXPECT_GE(dialog->Size.x + 1, dialog->ContentSizeIdeal.x + 2 * dialog->WindowPadding.x) << c.Keys;
+        TypeWhileShowing(*Window, [] { PressKeys("Escape"); });
+    }
 }
 
 TEST(HostWindowless, NoDisplayGivesAClearError) {
