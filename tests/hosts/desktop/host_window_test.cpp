@@ -221,21 +221,15 @@ TEST(HostLayout, DefaultScaleFitsTheDesktopComfortably) {
     }
 }
 
-// The bar grows with the picture: both fit, the picture centred below the bar.
-TEST(HostLayout, PictureAndTheBarGrowTogether) {
-    struct Case {
-        int Width, Height, Bar;
-        PictureRect Expected;
-    };
-    const Case cases[] = {
-        {600, 422, 22, {0, 22, 600, 400, 2}},           // the window's own size at scale 2
-        {900, 644, 22, {0, 44, 900, 600, 3}},           // at 3, the bar at 2
-        {900, 643, 22, {150, 22 + 110, 600, 400, 2}},   // a pixel short: scale 2, centred
-        {1200, 866, 22, {0, 66, 1200, 800, 4}},
-        {250, 150, 22, {-25, 22, 300, 200, 1}},         // too small: scale 1, clipped
-    };
-    for (const Case& c : cases) {
-        const PictureRect r = FitPictureBelowScaledBar(c.Width, c.Height, c.Bar);
+struct FitCase {
+    int Width, Height, Bar;
+    PictureRect Expected;
+};
+
+template <size_t N>
+void ExpectFits(PictureRect (*fit)(int, int, int), const FitCase (&cases)[N]) {
+    for (const FitCase& c : cases) {
+        const PictureRect r = fit(c.Width, c.Height, c.Bar);
         SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height);
         EXPECT_EQ(r.Scale, c.Expected.Scale);
         EXPECT_EQ(r.X, c.Expected.X);
@@ -245,12 +239,20 @@ TEST(HostLayout, PictureAndTheBarGrowTogether) {
     }
 }
 
-TEST(HostLayout, PictureSitsBelowTheBarAtAWholeScaleAndIsLetterboxed) {
-    struct Case {
-        int Width, Height, Bar;
-        PictureRect Expected;
+// The bar grows with the picture: both fit, the picture centred below the bar.
+TEST(HostLayout, PictureAndTheBarGrowTogether) {
+    const FitCase cases[] = {
+        {600, 422, 22, {0, 22, 600, 400, 2}},           // the window's own size at scale 2
+        {900, 644, 22, {0, 44, 900, 600, 3}},           // at 3, the bar at 2
+        {900, 643, 22, {150, 22 + 110, 600, 400, 2}},   // a pixel short: scale 2, centred
+        {1200, 866, 22, {0, 66, 1200, 800, 4}},
+        {250, 150, 22, {-25, 22, 300, 200, 1}},         // too small: scale 1, clipped
     };
-    const Case cases[] = {
+    ExpectFits(FitPictureBelowScaledBar, cases);
+}
+
+TEST(HostLayout, PictureSitsBelowTheBarAtAWholeScaleAndIsLetterboxed) {
+    const FitCase cases[] = {
         {900, 622, 22, {0, 22, 900, 600, 3}},      // the window's own size: fills it exactly
         {1280, 800, 22, {190, 22 + 89, 900, 600, 3}},  // centred below a bar
         {1280, 800, 0, {40, 0, 1200, 800, 4}},         // fullscreen: the bar lies over it
@@ -260,15 +262,7 @@ TEST(HostLayout, PictureSitsBelowTheBarAtAWholeScaleAndIsLetterboxed) {
         {1000, 622, 22, {50, 22, 900, 600, 3}},    // one spare side: centred across
         {250, 150, 22, {-25, 22 - 36, 300, 200, 1}},  // too small: scale 1, centred and clipped
     };
-    for (const Case& c : cases) {
-        const PictureRect r = FitPicture(c.Width, c.Height, c.Bar);
-        SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height);
-        EXPECT_EQ(r.Scale, c.Expected.Scale);
-        EXPECT_EQ(r.X, c.Expected.X);
-        EXPECT_EQ(r.Y, c.Expected.Y);
-        EXPECT_EQ(r.Width, c.Expected.Width);
-        EXPECT_EQ(r.Height, c.Expected.Height);
-    }
+    ExpectFits(FitPicture, cases);
 }
 
 // Window tests need an X display (scripts run them under Xvfb when it is installed).
