@@ -227,9 +227,9 @@ struct FitCase {
 };
 
 template <size_t N>
-void ExpectFits(PictureRect (*fit)(int, int, int), const FitCase (&cases)[N]) {
+void ExpectFits(PictureRect (*fit)(int, int, int, int), const FitCase (&cases)[N]) {
     for (const FitCase& c : cases) {
-        const PictureRect r = fit(c.Width, c.Height, c.Bar);
+        const PictureRect r = fit(c.Width, c.Height, c.Bar, SurfaceHeight);
         SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height);
         EXPECT_EQ(r.Scale, c.Expected.Scale);
         EXPECT_EQ(r.X, c.Expected.X);
@@ -1112,7 +1112,7 @@ TEST_F(HostWindow, TheDialogsAreAsWideAsTheirTexts) {
         Caption Title;
     };
     const Case cases[] = {
-        {"F10 Down Down space", Caption::KeysTitle},
+        {"F10 Down Down Down Down space", Caption::KeysTitle},
         {"F1", Caption::HelpTitle},
     };
     for (const Case& c : cases) {
