@@ -26,6 +26,8 @@ enum class Caption : uint8_t {
     // The online dialog
     OnlineTitle, OnlineHost, OnlineJoin, OnlinePort, OnlineAddress, OnlineInputDelay, Start, Cancel,
     OnlineBadPort, OnlineBadAddress,
+    OnlineJoinCode, OnlineCode, OnlineLobby, OnlineByCode, OnlinePublicName, OnlinePublicGames,
+    OnlineConnectCode, Copy,
     // Notices the hosts tell
     NoticeScaleLowered, NoticeNoSound, NoticeSettingsDamaged, NoticeSettingsNotKept,
     Count

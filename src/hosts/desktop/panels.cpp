@@ -177,7 +177,7 @@ namespace {
 
 // The lobby's public games, to join with a click: asked again with the button.
 void DrawPublicGames(OnlineDialog& d, const LobbyTarget& lobby) {
-    if (ImGui::Button("Public games")) {
+    if (ImGui::Button(CaptionOf(Caption::OnlinePublicGames, d.Lang))) {
         std::string error;
         d.GamesMessage.clear();
         if (!ListLobbyGames(lobby, d.Games, 1500, error)) d.GamesMessage = error;
@@ -196,14 +196,14 @@ void DrawPublicGames(OnlineDialog& d, const LobbyTarget& lobby) {
 }
 
 // A session starting: how far it got, the host's code to read out or copy, and a way to give up.
-void DrawOnlineStatus(OnlineStatus& status) {
+void DrawOnlineStatus(OnlineStatus& status, Language lang) {
     if (!status.Code.empty()) {
-        ImGui::Text("connect code: %s", status.Code.c_str());
+        ImGui::TextUnformatted(FillCaption(Caption::OnlineConnectCode, lang, {status.Code}).c_str());
         ImGui::SameLine();
-        if (ImGui::Button("Copy")) SDL_SetClipboardText(status.Code.c_str());
+        if (ImGui::Button(CaptionOf(Caption::Copy, lang))) SDL_SetClipboardText(status.Code.c_str());
     }
     ImGui::TextWrapped("%s", status.Phase.c_str());
-    if (ImGui::Button("Cancel")) status.Cancel = true;
+    if (ImGui::Button(CaptionOf(Caption::Cancel, lang))) status.Cancel = true;
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ void OnlineDialog::Draw() {
         return;
     }
     if (Status) {
-        DrawOnlineStatus(*Status);
+        DrawOnlineStatus(*Status, Lang);
         ImGui::End();
         return;
     }
@@ -241,11 +241,11 @@ void OnlineDialog::Draw() {
     const bool appearing = ImGui::IsWindowAppearing();
     const Way was = Chosen;
     int way = static_cast<int>(Chosen);
-    ImGui::RadioButton("Host", &way, static_cast<int>(Way::Host));
+    ImGui::RadioButton(CaptionOf(Caption::OnlineHost, Lang), &way, static_cast<int>(Way::Host));
     ImGui::SameLine();
-    ImGui::RadioButton("Join", &way, static_cast<int>(Way::JoinAddress));
+    ImGui::RadioButton(CaptionOf(Caption::OnlineJoin, Lang), &way, static_cast<int>(Way::JoinAddress));
     ImGui::SameLine();
-    ImGui::RadioButton("Join with a code", &way, static_cast<int>(Way::JoinCode));
+    ImGui::RadioButton(CaptionOf(Caption::OnlineJoinCode, Lang), &way, static_cast<int>(Way::JoinCode));
     Chosen = static_cast<Way>(way);
     if (Chosen != was) {
         Reopen();  // the other way's rejected entry is not kept
@@ -253,27 +253,27 @@ void OnlineDialog::Draw() {
     }
     if (appearing || std::exchange(FieldFocusDue, false)) ImGui::SetKeyboardFocusHere();
     if (Chosen == Way::JoinAddress) {
-        ImGui::InputText("HOST:PORT", Address, sizeof Address, ImGuiInputTextFlags_AutoSelectAll);
+        ImGui::InputText(CaptionOf(Caption::OnlineAddress, Lang), Address, sizeof Address, ImGuiInputTextFlags_AutoSelectAll);
     } else if (Chosen == Way::JoinCode) {
-        ImGui::InputText("code", Code, sizeof Code, ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CharsUppercase);
+        ImGui::InputText(CaptionOf(Caption::OnlineCode, Lang), Code, sizeof Code, ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CharsUppercase);
     } else {
-        ImGui::InputInt("UDP port", &Port, 1, 100, ImGuiInputTextFlags_AutoSelectAll);
+        ImGui::InputInt(CaptionOf(Caption::OnlinePort, Lang), &Port, 1, 100, ImGuiInputTextFlags_AutoSelectAll);
     }
     const bool entered = ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
                                                         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)));
-    if (Chosen == Way::Host) ImGui::SliderInt("input delay", &InputDelay, 0, MaxInputDelay);
-    if (Chosen != Way::JoinAddress) ImGui::InputText("lobby HOST:PORT", Lobby, sizeof Lobby);
+    if (Chosen == Way::Host) ImGui::SliderInt(CaptionOf(Caption::OnlineInputDelay, Lang), &InputDelay, 0, MaxInputDelay);
+    if (Chosen != Way::JoinAddress) ImGui::InputText(CaptionOf(Caption::OnlineLobby, Lang), Lobby, sizeof Lobby);
     LobbyTarget lobby;
     std::string lobbyError;
     const bool lobbyGiven = Lobby[0] != '\0';
     const bool lobbyValid = lobbyGiven && ParseLobbyTarget(Lobby, lobby, lobbyError);
     if (Chosen == Way::Host && lobbyGiven) {
-        ImGui::Checkbox("get a connect code from the lobby", &ByCode);
-        if (ByCode) ImGui::InputText("public name (optional)", PublicName, sizeof PublicName);
+        ImGui::Checkbox(CaptionOf(Caption::OnlineByCode, Lang), &ByCode);
+        if (ByCode) ImGui::InputText(CaptionOf(Caption::OnlinePublicName, Lang), PublicName, sizeof PublicName);
     }
     if (Chosen == Way::JoinCode && lobbyValid) DrawPublicGames(*this, lobby);
     if (!Message.empty() && MessageFor == Chosen) ImGui::TextWrapped("%s", Message.c_str());
-    if (ImGui::Button("Start") || entered) {
+    if (ImGui::Button(CaptionOf(Caption::Start, Lang)) || entered) {
         MessageFor = Chosen;
         Asked = OnlineOptions{};
         Asked.Wanted = true;
