@@ -203,7 +203,9 @@ void FinishSession(GameState& g, Form1& w, OnlinePlay& op) {
     w.Host.Online = nullptr;
     w.Host.OnlineCalls = nullptr;
     w.Host.Replaying = false;
-    g.OnlineSession = 0;
+    // A game that ends with its session stays one to its last wait, so that no title it passes
+    // on the way out saves the session's table over the player's score file.
+    if (!op.GameEndsWithSession) g.OnlineSession = 0;
     const SessionEnd how = op.Link.Ended;
     if (how != SessionEnd::WeLeft) {
         std::fprintf(stderr, "korrivanround: %s\n", op.Link.EndMessage.c_str());
