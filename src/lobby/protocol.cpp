@@ -1,5 +1,7 @@
 #include "lobby/protocol.h"
 
+#include "state/byte_reader.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,28 +42,8 @@ struct Writer {
     }
 };
 
-// Reads little-endian numbers; once past the end it stays failed and reads zeros.
-struct Reader {
-    const uint8_t* Bytes;
-    size_t Size;
-    size_t At = 0;
-    bool Failed = false;
-
-    bool Has(size_t n) {
-        if (Failed || Size - At < n) Failed = true;
-        return !Failed;
-    }
-    uint64_t Number(int n) {
-        if (!Has(static_cast<size_t>(n))) return 0;
-        uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(Bytes[At + i]) << (8 * i);
-        At += static_cast<size_t>(n);
-        return v;
-    }
-    uint8_t U8() { return static_cast<uint8_t>(Number(1)); }
-    uint16_t U16() { return static_cast<uint16_t>(Number(2)); }
-    uint32_t U32() { return static_cast<uint32_t>(Number(4)); }
-    uint64_t U64() { return Number(8); }
+// The shared reader, with the lobby's texts, codes and endpoints.
+struct Reader : ByteReader {
     void Text(std::string& s, size_t cap) {
         const size_t n = U8();
         if (n > cap) Failed = true;
@@ -310,7 +292,7 @@ std::vector<uint8_t> EncodeLobbyRequest(LobbyMessage m) {
 LobbyDecode DecodeLobbyMessage(const uint8_t* bytes, size_t size, LobbyMessage& out) {
     if (size < LobbyHeaderBytes || std::memcmp(bytes, Magic, 4) != 0) return LobbyDecode::Foreign;
     if (size > MaxLobbyMessageBytes) return LobbyDecode::Oversized;
-    Reader r{bytes, size, 4};
+    Reader r{{bytes, size, 4}};
     LobbyMessage m;
     m.Version = r.U16();
     const uint8_t kind = r.U8();
